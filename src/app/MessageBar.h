@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFrame>
+#include <QQueue>
+#include <QTimer>
+
+#include <chrono>
+
+class QLabel;
+
+// One transient message at a time at the foot of the window; later ones wait their turn.
+// It belongs to the window, so a message outlives the screen that showed it.
+class MessageBar : public QFrame {
+    Q_OBJECT
+public:
+    enum class Kind { info, success, error };
+
+    explicit MessageBar(QWidget *window);
+
+    void show(const QString &text, Kind kind = Kind::info,
+              std::chrono::milliseconds duration = std::chrono::seconds(4));
+
+    // The message on display, or an empty text.
+    QString currentText() const;
+    int pending() const { return int(m_queue.size()); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Message {
+        QString text;
+        Kind kind;
+        std::chrono::milliseconds duration;
+    };
+
+    void showNext();
+    void place();
+
+    QLabel *m_label;
+    QQueue<Message> m_queue;
+    QTimer m_timer;
+    bool m_showing = false;
+};

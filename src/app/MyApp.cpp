@@ -1,0 +1,32 @@
+#include "app/MyApp.h"
+
+#include "app/MessageBar.h"
+#include "app/Navigator.h"
+#include "app/Theme.h"
+#include "screens/OnboardingScreen.h"
+#include "screens/PasswordEntryScreen.h"
+
+#include <QStackedWidget>
+
+MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
+    : QMainWindow(parent),
+      m_stack(new QStackedWidget(this)),
+      m_navigator(new Navigator(m_stack, this)),
+      m_messages(nullptr)
+{
+    setWindowTitle(QLatin1String(Theme::kTitle));
+    setObjectName(QStringLiteral("myApp"));
+    m_stack->setObjectName(QStringLiteral("screens"));
+    setCentralWidget(m_stack);
+    m_messages = new MessageBar(this);
+    m_context = std::make_unique<ScreenContext>(ScreenContext{registry, *m_navigator, *m_messages});
+    resize(1280, 800);
+    setMinimumSize(360, 480);
+
+    if (accountCreated)
+        m_navigator->push(new PasswordEntryScreen(*m_context));
+    else
+        m_navigator->push(new OnboardingScreen(*m_context));
+}
+
+MyApp::~MyApp() = default;

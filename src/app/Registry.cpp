@@ -1,0 +1,48 @@
+#include "app/Registry.h"
+
+#include "blocs/MiningCubit.h"
+#include "blocs/WalletCubit.h"
+#include "services/WalletService.h"
+
+namespace {
+template<class Holder, class Make>
+Holder &lazy(std::unique_ptr<Holder> &slot, Make make)
+{
+    if (!slot)
+        slot = make();
+    return *slot;
+}
+
+template<class Holder>
+void closeIfCreated(const std::unique_ptr<Holder> &slot)
+{
+    if (slot)
+        slot->close();
+}
+} // namespace
+
+Registry::Registry(AppContext context) : m_context(std::move(context)) {}
+
+Registry::~Registry()
+{
+    closeIfCreated(m_mining);
+    closeIfCreated(m_wallet);
+}
+
+template<>
+MiningCubit &Registry::get<MiningCubit>()
+{
+    return lazy(m_mining, [] { return std::make_unique<MiningCubit>(); });
+}
+
+template<>
+WalletCubit &Registry::get<WalletCubit>()
+{
+    return lazy(m_wallet, [this] {
+        // The one WalletService comes into being with its holder.
+        return std::make_unique<WalletCubit>(
+            std::make_unique<WalletService>(m_context.preferences, m_context.credentials,
+                                            m_context.http, m_context.settings),
+            m_context.settings.walletRefreshInterval);
+    });
+}

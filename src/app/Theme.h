@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+// The application's look: dark, orange primary, black backgrounds.
+namespace Theme {
+inline constexpr const char *kPrimary = "#FF9800"; // orange
+inline constexpr const char *kTitle = "Orvan Inspired App";
+
+void apply(QApplication &app);
+
+// Text styles of the theme table.
+enum class Text { headline, body, small };
+QLabel *label(const char *objectName, const QString &text, Text style, QWidget *parent = nullptr);
+// Every control gets an object name for the tests and an accessible name a person would read.
+void name(QWidget *control, const char *objectName, const QString &accessibleName);
+} // namespace Theme

@@ -1,0 +1,27 @@
+#include "app/Application.h"
+#include "app/MyApp.h"
+#include "app/Theme.h"
+#include "platform/CredentialStore.h"
+#include "platform/HttpClient.h"
+#include "platform/PreferenceStore.h"
+#include "services/Settings.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orvan"));
+    QApplication::setApplicationName(QStringLiteral("OrvanWallet"));
+    Theme::apply(app);
+
+    PreferenceStore preferences;
+    registerPlatformPlugins(preferences);
+    const Settings settings = Settings::fromEnvironment();
+    KeychainCredentialStore credentials;
+    HttpClient http({settings.requestTimeout});
+
+    Application application({preferences, credentials, http, settings});
+    application.window().show();
+    return app.exec();
+}

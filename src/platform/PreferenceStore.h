@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSettings>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+// Every stored item of the application; no other key exists anywhere.
+// privateKey and passkey live in the CredentialStore, the other four in the PreferenceStore.
+enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey };
+
+inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
+                                         PrefKey::password,   PrefKey::privateKey,
+                                         PrefKey::publicKey,  PrefKey::passkey};
+
+QString prefKeyName(PrefKey key);
+
+// The plain preference store (texts, lists of texts, booleans) over QSettings. Values are held
+// in memory at once; QSettings writes them to disk in the background.
+class PreferenceStore {
+public:
+    // The user's store: organisation "Orvan", application "OrvanWallet".
+    PreferenceStore();
+    // A store in an INI file of its own (tests, tools).
+    explicit PreferenceStore(const QString &iniPath);
+
+    bool contains(PrefKey key) const;
+    std::optional<QString> string(PrefKey key) const;
+    std::optional<QStringList> stringList(PrefKey key) const;
+    std::optional<bool> boolean(PrefKey key) const;
+
+    void setString(PrefKey key, const QString &value);
+    void setStringList(PrefKey key, const QStringList &value);
+    void setBool(PrefKey key, bool value);
+    void remove(PrefKey key);
+
+    // NoError unless the backing file could not be read or written.
+    QSettings::Status status() const;
+    void sync();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The stored form of the local unlock password: an Argon2id record (libsodium's
+// crypto_pwhash_str) that carries its own fresh random salt and cost settings.
+namespace PasswordRecord {
+// Throws when the system cannot allocate the memory the hash needs.
+QString create(const QString &password);
+// True when `password`, exactly as typed, matches the record.
+bool verify(const QString &record, const QString &password);
+} // namespace PasswordRecord

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+// The application's fixed settings. The compiled defaults point at the devnet on this computer;
+// ORVAN_NODE_URLS (comma-separated, in order), ORVAN_KEY_SERVICE_URL and ORVAN_PHRASE_SERVICE_URL
+// override them.
+struct Settings {
+    QStringList defaultNodeUrls{QStringLiteral("http://127.0.0.1:47101"),
+                                QStringLiteral("http://127.0.0.1:47102")};
+    QString keyServiceUrl = QStringLiteral("http://127.0.0.1:47201");
+    QString phraseServiceUrl = QStringLiteral("http://127.0.0.1:47202");
+    // The quick-tunnel domain whose URLs the mining dashboard picks out of the tunnel's output.
+    QString tunnelDomain = QStringLiteral("trycloudflare.com");
+
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds nodeUpdateInterval{std::chrono::seconds(300)};
+    std::chrono::milliseconds walletRefreshInterval{std::chrono::seconds(30)};
+
+    static Settings fromEnvironment();
+};

@@ -1,0 +1,229 @@
+#include "services/WalletService.h"
+
+#include "platform/AppError.h"
+#include "platform/Async.h"
+#include "platform/CredentialStore.h"
+#include "platform/Diag.h"
+#include "platform/HttpClient.h"
+#include "platform/Numbers.h"
+#include "platform/PreferenceStore.h"
+#include "services/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kNoNodes = QStringLiteral("No nodes found in the preference store");
+
+QStringList parseNodeList(const QByteArray &body)
+{
+    const auto json = nlohmann::json::parse(body.cbegin(), body.cend());
+    if (!json.is_object() || !json.contains("nodes") || !json["nodes"].is_array())
+        throw FormatError("the answer has no \"nodes\" array");
+    QStringList nodes;
+    for (const auto &entry : json["nodes"]) {
+        if (!entry.is_string())
+            throw FormatError("a \"nodes\" entry is not a text");
+        nodes.append(QString::fromStdString(entry.get<std::string>()));
+    }
+    return nodes;
+}
+
+} // namespace
+
+WalletService::WalletService(PreferenceStore &preferences, CredentialStore &credentials,
+                             HttpClient &http, const Settings &settings, QObject *parent)
+    : QObject(parent),
+      m_nodeUpdateInterval(settings.nodeUpdateInterval),
+      m_keyServiceUrl(settings.keyServiceUrl),
+      m_preferences(preferences),
+      m_credentials(credentials),
+      m_http(http)
+{
+    _startNodeUpdateTimer();
+    startDetached(_updateKeys());
+}
+
+void WalletService::_startNodeUpdateTimer()
+{
+    m_nodeUpdateTimer.setInterval(m_nodeUpdateInterval);
+    connect(&m_nodeUpdateTimer, &QTimer::timeout, this, [this] { startDetached(updateKnownNodes()); });
+    m_nodeUpdateTimer.start();
+}
+
+QCoro::Task<void> WalletService::_updateKeys()
+{
+    try {
+        const std::optional<QString> privateKey = co_await m_credentials.read(PrefKey::privateKey);
+        if (!privateKey)
+            throw AppError(QStringLiteral("No private key found in the credential store"));
+        m_privateKey = *privateKey;
+        if (m_privateKey.isEmpty())
+            throw AppError(QStringLiteral("No private key found in the credential store"));
+        const std::optional<QString> publicKey = m_preferences.string(PrefKey::publicKey);
+        if (!publicKey)
+            throw AppError(QStringLiteral("No public key found in the preference store"));
+        m_publicKey = *publicKey;
+        diag(QStringLiteral("Keys loaded for public key ") + m_publicKey);
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error updating keys: ") + errorText(e));
+    }
+}
+
+std::optional<QStringList> WalletService::getServers() const
+{
+    return m_preferences.stringList(PrefKey::nodes);
+}
+
+QStringList WalletService::mergeNodeLists(const QStringList &answer, const QStringList &older)
+{
+    QStringList merged;
+    QSet<QString> seen;
+    for (const QStringList *list : {&answer, &older}) {
+        for (const QString &node : *list) {
+            if (merged.size() == kMaxStoredNodes)
+                return merged;
+            if (!seen.contains(node)) {
+                seen.insert(node);
+                merged.append(node);
+            }
+        }
+    }
+    return merged;
+}
+
+QCoro::Task<void> WalletService::updateKnownNodes()
+{
+    const std::optional<QStringList> stored = getServers();
+    if (!stored)
+        throw AppError(kNoNodes);
+    // Every node of the list as it stands now is asked, whatever the answers write meanwhile.
+    const QStringList startList = *stored;
+    for (const QString &url : startList) {
+        try {
+            const HttpResponse response = co_await m_http.get(url + QStringLiteral("/nodes"));
+            if (response.status != 200)
+                continue;
+            diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") +
+                 QString::fromUtf8(response.body));
+            m_preferences.setStringList(PrefKey::nodes,
+                                        mergeNodeLists(parseNodeList(response.body), startList));
+        } catch (const std::exception &e) {
+            diag(QStringLiteral("Error updating nodes from ") + url + QStringLiteral(": ") + errorText(e));
+        }
+    }
+}
+
+QCoro::Task<QList<Transaction>> WalletService::getTransactions()
+{
+    // The own address is read afresh first, so an account set up in this run never sees
+    // the previous account's history.
+    co_await _updateKeys();
+    co_await updateKnownNodes();
+    const std::optional<QStringList> nodes = getServers();
+    if (!nodes)
+        throw AppError(kNoNodes);
+    for (const QString &url : *nodes) {
+        try {
+            const HttpResponse response = co_await m_http.get(url + QStringLiteral("/chain"));
+            if (response.status != 200)
+                continue;
+            const std::size_t length = m_scanner.parse(response.body);
+            diag(QStringLiteral("the legnth of chain is ") + QString::number(length));
+            co_return m_scanner.collect(m_publicKey);
+        } catch (const std::exception &e) {
+            diag(QStringLiteral("Error retrieving transactions from ") + url + QStringLiteral(": ") +
+                 errorText(e));
+        }
+    }
+    throw AppError(QStringLiteral("Failed to get transactions from any available node"));
+}
+
+QCoro::Task<double> WalletService::getBalance()
+{
+    try {
+        const QList<Transaction> transactions = co_await getTransactions();
+        double balance = 0.0;
+        for (const Transaction &transaction : transactions) {
+            if (transaction.recipient() == m_publicKey)
+                balance += transaction.amount();
+            if (transaction.sender() == m_publicKey)
+                balance -= transaction.amount();
+        }
+        diag(QStringLiteral("balance is ") + formatDouble(balance));
+        co_return balance;
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Error calculating balance: ") + errorText(e));
+    }
+}
+
+QCoro::Task<SignedTransaction> WalletService::prepareTransactionForSending(QString recipient, double amount)
+{
+    co_return co_await signTransaction(m_privateKey, std::move(recipient), amount);
+}
+
+QCoro::Task<SignedTransaction> WalletService::signTransaction(QString privateKey, QString recipient,
+                                                              double amount)
+{
+    startDetached(_updateKeys());
+    // JSON has no text for NaN or infinity; nlohmann would quietly write null.
+    if (!std::isfinite(amount))
+        throw AppError(QStringLiteral("The amount must be a finite number"));
+
+    nlohmann::ordered_json request;
+    request["private_key"] = privateKey.toStdString();
+    request["recipient"] = recipient.toStdString();
+    request["amount"] = amount;
+    const std::string body = request.dump();
+    const HttpResponse response = co_await m_http.postJson(
+        m_keyServiceUrl + QStringLiteral("/sign_transaction"), QByteArray::fromStdString(body));
+
+    nlohmann::ordered_json logged;
+    logged["recipient"] = request["recipient"];
+    logged["amount"] = amount;
+    diag(QStringLiteral("data is ") + QString::fromStdString(logged.dump()));
+
+    if (response.status != 200)
+        throw AppError(QStringLiteral("Failed to sign transaction"));
+    const auto signedTransaction = nlohmann::json::parse(response.body.cbegin(), response.body.cend());
+    if (!signedTransaction.is_object())
+        throw FormatError("the signed transaction is not a JSON object");
+    co_return SignedTransaction{response.body};
+}
+
+QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double amount)
+{
+    try {
+        co_await updateKnownNodes();
+        std::optional<QStringList> nodes = getServers();
+        if (!nodes || nodes->isEmpty())
+            throw AppError(kNoNodes);
+        const SignedTransaction signedTransaction =
+            co_await prepareTransactionForSending(std::move(recipient), amount);
+        std::shuffle(nodes->begin(), nodes->end(), *QRandomGenerator::global());
+        const QString data = QString::fromUtf8(signedTransaction.json);
+        for (const QString &node : std::as_const(*nodes)) {
+            diag(QStringLiteral("Sending transaction to ") + node);
+            try {
+                const HttpResponse response = co_await m_http.postJson(
+                    node + QStringLiteral("/transactions/new"), signedTransaction.json);
+                diag(QStringLiteral("Response from %1: %2").arg(node).arg(response.status));
+                diag(QStringLiteral("the data is ") + data);
+                if (response.status == 201)
+                    co_return QStringLiteral("Transaction sent successfully to ") + node + u'!';
+            } catch (const std::exception &e) {
+                diag(QStringLiteral("Error sending transaction to ") + node + QStringLiteral(": ") + errorText(e));
+            }
+        }
+        co_return QStringLiteral("Failed to send transaction to any available node. Please try again later.");
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error in sendTransaction: ") + errorText(e));
+        co_return QStringLiteral("Error: ") + errorText(e);
+    }
+}

@@ -1,0 +1,84 @@
+#include "support/FakeServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+
+bool FakeServer::Request::hasHeader(const std::string &name) const
+{
+    return std::any_of(headers.begin(), headers.end(), [&](const auto &h) {
+        return std::equal(h.first.begin(), h.first.end(), name.begin(), name.end(),
+                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    });
+}
+
+std::string FakeServer::Request::header(const std::string &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (std::equal(key.begin(), key.end(), name.begin(), name.end(),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            return value;
+    return {};
+}
+
+FakeServer::FakeServer() : m_server(std::make_unique<httplib::Server>())
+{
+    auto handle = [this](const httplib::Request &request, httplib::Response &response) {
+        Reply reply{404, R"({"error":"not found"})"};
+        {
+            std::unique_lock lock(m_mutex);
+            Request recorded{request.method, request.path, request.body, {}};
+            for (const auto &[key, value] : request.headers)
+                recorded.headers.emplace(key, value);
+            m_requests.push_back(std::move(recorded));
+            if (const auto it = m_replies.find({request.method, request.path}); it != m_replies.end())
+                reply = it->second;
+            if (reply.delay.count() > 0)
+                m_stopping.wait_for(lock, reply.delay, [this] { return m_stopped; });
+        }
+        response.status = reply.status;
+        response.set_content(reply.body, reply.contentType.c_str());
+    };
+    m_server->Get(R"(.*)", handle);
+    m_server->Post(R"(.*)", handle);
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeServer::~FakeServer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_stopping.notify_all();
+    m_server->stop();
+    m_thread.join();
+}
+
+QString FakeServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void FakeServer::reply(const std::string &method, const std::string &path, Reply reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_replies[{method, path}] = std::move(reply);
+}
+
+std::vector<FakeServer::Request> FakeServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+int FakeServer::count(const std::string &method, const std::string &path) const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_requests.begin(), m_requests.end(), [&](const Request &r) {
+        return r.method == method && r.path == path;
+    }));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// A scripted HTTP server on a free loopback port, on a thread of its own. It answers each
+// method and path with the reply set for it (404 otherwise) and records every request.
+class FakeServer {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        // Held back this long before answering (cut short when the server stops).
+        std::chrono::milliseconds delay{0};
+        std::string contentType = "application/json";
+    };
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string body;
+        std::multimap<std::string, std::string> headers;
+        bool hasHeader(const std::string &name) const;
+        std::string header(const std::string &name) const;
+    };
+
+    FakeServer();
+    ~FakeServer();
+    FakeServer(const FakeServer &) = delete;
+    FakeServer &operator=(const FakeServer &) = delete;
+
+    // "http://127.0.0.1:<port>"
+    QString url() const;
+    void reply(const std::string &method, const std::string &path, Reply reply);
+    void get(const std::string &path, int status, std::string body) { reply("GET", path, {status, std::move(body)}); }
+    void post(const std::string &path, int status, std::string body) { reply("POST", path, {status, std::move(body)}); }
+
+    std::vector<Request> requests() const;
+    int count(const std::string &method, const std::string &path) const;
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopping;
+    bool m_stopped = false;
+    std::map<std::pair<std::string, std::string>, Reply> m_replies;
+    std::vector<Request> m_requests;
+};
