@@ -1,0 +1,120 @@
+#include "platform/AppError.h"
+#include "platform/HttpClient.h"
+#include "platform/Numbers.h"
+#include "services/PasswordRecord.h"
+#include "services/Settings.h"
+#include "support/FakeServer.h"
+#include "support/RunTask.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shortestRoundTrip_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 5.0 << "5.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("negative zero") << -0.0 << "-0.0";
+        QTest::newRow("fraction") << 12.5 << "12.5";
+        QTest::newRow("hundred") << 100.0 << "100.0";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("large") << 1e21 << "1e+21";
+        QTest::newRow("below 1e21") << 123456789012345678.0 << "123456789012345680.0";
+        QTest::newRow("tiny") << 1e-7 << "1e-07";
+        QTest::newRow("negative") << -8.5 << "-8.5";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "NaN";
+        QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << "-Infinity";
+    }
+    void shortestRoundTrip()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatDouble(value), text);
+        if (std::isfinite(value))
+            QCOMPARE(text.toDouble(), value);
+    }
+
+    void fourDecimalsRounds()
+    {
+        QCOMPARE(fourDecimals(8.5), "8.5000");
+        QCOMPARE(fourDecimals(0.1), "0.1000");
+        QCOMPARE(fourDecimals(-3.14159), "-3.1416");
+    }
+
+    void passwordRecord()
+    {
+        const QString password = QStringLiteral("Correct horse ✓");
+        const QString record = PasswordRecord::create(password);
+        QVERIFY(!record.contains(password));
+        QVERIFY(record.startsWith("$argon2id$"));
+        QVERIFY(PasswordRecord::verify(record, password));
+        for (const QString &wrong : {QStringLiteral("correct horse ✓"), password + u' ', QString(), QStringLiteral("x")})
+            QVERIFY2(!PasswordRecord::verify(record, wrong), qPrintable(wrong));
+        QVERIFY(PasswordRecord::create(password) != record); // a fresh salt every time
+        QVERIFY(!PasswordRecord::verify(QStringLiteral("not a record"), password));
+        QVERIFY(!PasswordRecord::verify(QString(), QString()));
+    }
+
+    void transportRules_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain http elsewhere") << "http://example.com/chain" << true;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/chain" << true;
+        QTest::newRow("no scheme") << "127.0.0.1:1/chain" << true;
+        QTest::newRow("plain http to loopback") << "http://127.0.0.1:1/chain" << false;
+        QTest::newRow("localhost") << "http://localhost:1/chain" << false;
+    }
+    void transportRules()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, refused);
+        HttpClient http({});
+        try {
+            runTask(http.get(url));
+            QFAIL("no answer expected");
+        } catch (const NetworkError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()).startsWith("Refused to connect"), refused);
+        }
+    }
+
+    void bodyCapAndPadding()
+    {
+        FakeServer server;
+        server.get("/big", 200, std::string(5000, 'x'));
+        server.get("/small", 200, "{}");
+        HttpClient http({std::chrono::seconds(5), 4096});
+        try {
+            runTask(http.get(server.url() + "/big"));
+            QFAIL("an oversized body must fail");
+        } catch (const NetworkError &e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains("larger than 4096 bytes"));
+        }
+        const HttpResponse small = runTask(http.get(server.url() + "/small"));
+        QCOMPARE(small.body, "{}");
+        QVERIFY(small.body.capacity() >= small.body.size() + HttpClient::kSpareCapacity);
+    }
+
+    void environmentOverridesDefaults()
+    {
+        qputenv("ORVAN_NODE_URLS", " https://a.example/ , ,https://b.example");
+        qputenv("ORVAN_KEY_SERVICE_URL", "https://keys.example/");
+        const Settings settings = Settings::fromEnvironment();
+        qunsetenv("ORVAN_NODE_URLS");
+        qunsetenv("ORVAN_KEY_SERVICE_URL");
+        QCOMPARE(settings.defaultNodeUrls, (QStringList{"https://a.example", "https://b.example"}));
+        QCOMPARE(settings.keyServiceUrl, "https://keys.example");
+        QCOMPARE(settings.phraseServiceUrl, Settings().phraseServiceUrl);
+        QCOMPARE(Settings::fromEnvironment().defaultNodeUrls, Settings().defaultNodeUrls);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "tst_platform.moc"
