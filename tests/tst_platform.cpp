@@ -48,6 +48,40 @@ private slots:
         QCOMPARE(fourDecimals(-3.14159), "-3.1416");
     }
 
+    void amountGrammar_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value"); // null when the text is no number
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("integer") << "5" << QVariant(5.0);
+        QTest::newRow("padded exponent") << " 1e3 " << QVariant(1000.0);
+        QTest::newRow("signs") << "-3" << QVariant(-3.0);
+        QTest::newRow("plus") << "+.5" << QVariant(0.5);
+        QTest::newRow("trailing point") << "1." << QVariant(1.0);
+        QTest::newRow("exponent sign") << "2.5E-1" << QVariant(0.25);
+        QTest::newRow("infinity") << "-Infinity" << QVariant(-inf);
+        QTest::newRow("overflow") << "1e400" << QVariant(inf);
+        QTest::newRow("underflow") << "1e-400" << QVariant(0.0);
+        QTest::newRow("word case") << "infinity" << QVariant();
+        QTest::newRow("letters") << "abc" << QVariant();
+        QTest::newRow("decimal comma") << "1,5" << QVariant();
+        QTest::newRow("grouping") << "1 000" << QVariant();
+        QTest::newRow("hexadecimal") << "0x10" << QVariant();
+        QTest::newRow("lone point") << "." << QVariant();
+        QTest::newRow("bare exponent") << "e5" << QVariant();
+        QTest::newRow("empty") << "" << QVariant();
+    }
+    void amountGrammar()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        const std::optional<double> parsed = parseAmount(text);
+        QCOMPARE(parsed.has_value(), value.isValid());
+        if (parsed)
+            QCOMPARE(*parsed, value.toDouble());
+        QVERIFY(!parseAmount("NaN") || std::isnan(*parseAmount("NaN")));
+    }
+
     void passwordRecord()
     {
         const QString password = QStringLiteral("Correct horse ✓");

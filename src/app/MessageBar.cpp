@@ -52,9 +52,10 @@ void MessageBar::showNext()
         return;
     const Message message = m_queue.dequeue();
     m_showing = true;
+    m_kind = message.kind;
     m_label->setText(message.text);
     setAccessibleName(message.text);
-    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 4px; }"
+    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 10px; }"
                                  "#messageBarText { color: white; font-size: 14px; background: transparent; }")
                       .arg(QLatin1String(background(message.kind))));
     place();
@@ -66,7 +67,7 @@ void MessageBar::showNext()
 void MessageBar::place()
 {
     const QWidget *window = parentWidget();
-    const int margin = 12;
+    const int margin = 10;
     const int width = window->width() - 2 * margin;
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     setGeometry(margin, window->height() - height - margin, width, height);

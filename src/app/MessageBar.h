@@ -22,6 +22,7 @@ public:
 
     // The message on display, or an empty text.
     QString currentText() const;
+    Kind currentKind() const { return m_kind; }
     int pending() const { return int(m_queue.size()); }
 
 protected:
@@ -41,4 +42,5 @@ private:
     QQueue<Message> m_queue;
     QTimer m_timer;
     bool m_showing = false;
+    Kind m_kind = Kind::info;
 };

@@ -52,6 +52,14 @@ QPushButton:hover { background: #FFA726; }
 QPushButton:pressed { background: #F57C00; }
 QPushButton:disabled { background: #5A4A33; color: #222222; }
 QPushButton:focus { outline: 2px solid white; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle { background: #3A3A3A; border-radius: 3px; min-height: 24px; min-width: 24px; }
+QScrollBar::handle:hover { background: #555555; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+QToolTip { color: white; background: #323232; border: none; padding: 4px; }
 )")
                           .arg(QLatin1String(kPrimary)));
 }

@@ -1,7 +1,10 @@
 #include "platform/Numbers.h"
 
 #include <charconv>
+#include <QRegularExpression>
+
 #include <cmath>
+#include <limits>
 
 QString formatDouble(double value)
 {
@@ -25,4 +28,34 @@ QString formatDouble(double value)
 QString fourDecimals(double value)
 {
     return QString::number(value, 'f', 4);
+}
+
+std::optional<double> parseAmount(const QString &text)
+{
+    static const QRegularExpression grammar(
+        QStringLiteral(R"(^([+-]?)(?:((?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)|(Infinity)|(NaN))$)"));
+    const QRegularExpressionMatch match = grammar.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool negative = match.captured(1) == QLatin1String("-");
+    if (!match.captured(3).isEmpty())
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (!match.captured(4).isEmpty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const QByteArray digits = match.captured(2).toLatin1();
+    double value = 0.0;
+    // from_chars ignores the C locale, whose decimal point may be a comma.
+    const auto result = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Beyond the range of a double: too large reads as infinity, too small as zero.
+        const QString mantissa = match.captured(2).section(QRegularExpression(QStringLiteral("[eE]")), 0, 0);
+        const long exponent = match.captured(2).section(QRegularExpression(QStringLiteral("[eE]")), 1).toLong();
+        const QString whole = mantissa.section(u'.', 0, 0);
+        qsizetype firstDigit = 0;
+        while (firstDigit < whole.size() && whole[firstDigit] == u'0')
+            ++firstDigit;
+        const bool large = whole.size() - firstDigit + exponent > 0;
+        value = large ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    return negative ? -value : value;
 }

@@ -2,9 +2,16 @@
 
 #include <QString>
 
+#include <optional>
+
 // Shortest text that reads back as the same double, always with a fraction or an exponent
 // (5 -> "5.0", 0.1 + 0.2 -> "0.30000000000000004", 1e21 -> "1e+21"). Used in JSON bodies and logs.
 QString formatDouble(double value);
 
 // Four decimals for amounts on screen ("12.5000").
 QString fourDecimals(double value);
+
+// Reads an amount as typed: after white space at both ends, an optional sign and either a
+// decimal mantissa with an optional exponent, or the words Infinity or NaN. No grouping,
+// no decimal comma, no hexadecimal.
+std::optional<double> parseAmount(const QString &text);

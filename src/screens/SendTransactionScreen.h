@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+struct ScreenContext;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Spinner;
+class WalletCubit;
+
+// The form that sends coins: an amount and a recipient, typed or scanned.
+class SendTransactionScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SendTransactionScreen(ScreenContext &context, QWidget *parent = nullptr);
+    ~SendTransactionScreen() override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildAmountInput();
+    QWidget *buildFromAccount();
+    QWidget *buildToAddress();
+    QWidget *buildSendButton();
+    void showBalance();
+    void onWalletState();
+    void setBusy(bool busy);
+    void showMessage(const QString &text, bool isError = false);
+    // Checks both fields at once and shows each message under its field.
+    bool validate();
+    void closeTopScreen();
+    QCoro::Task<void> _sendTransaction();
+    QCoro::Task<void> _scanQRCode();
+
+    ScreenContext &m_context;
+    WalletCubit &m_wallet;
+    QLineEdit *m_amountField = nullptr;
+    QLabel *m_amountError = nullptr;
+    QLabel *m_balance = nullptr;
+    QLineEdit *m_recipientField = nullptr;
+    QLabel *m_recipientError = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    Spinner *m_sendSpinner = nullptr;
+    QPointer<QWidget> m_scanner;
+    double m_amount = 0;
+    bool m_busy = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+struct ScreenContext;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class TransactionListModel;
+class WalletCubit;
+
+// The home of an unlocked wallet: the sidebar, and the balance, quick actions and transactions
+// of the latest wallet state.
+class WalletScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit WalletScreen(ScreenContext &context, QWidget *parent = nullptr);
+
+private:
+    QWidget *buildSidebar();
+    QWidget *buildOverview();
+    QWidget *centred(QWidget *content);
+    void showState();
+    void _refreshWallet();
+    QCoro::Task<void> _logout();
+
+    ScreenContext &m_context;
+    WalletCubit &m_wallet;
+    QStackedWidget *m_main = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    QWidget *m_errorPage = nullptr;
+    QWidget *m_overviewPage = nullptr;
+    QLabel *m_balance = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    QListView *m_list = nullptr;
+    TransactionListModel *m_model = nullptr;
+};

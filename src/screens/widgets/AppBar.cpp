@@ -1,0 +1,25 @@
+#include "screens/widgets/AppBar.h"
+
+#include "app/Theme.h"
+#include "screens/widgets/Icons.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent), m_back(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("appBar"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 16, 8);
+    m_back->setIcon(Icons::icon(Icons::Kind::back, QColor(QLatin1String(Theme::kPrimary))));
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setToolTip(tr("Back"));
+    m_back->setAutoRaise(true);
+    Theme::name(m_back, "backButton", tr("Back"));
+    connect(m_back, &QToolButton::clicked, this, &AppBar::backClicked);
+    auto *heading = Theme::label("appBarTitle", title, Theme::Text::body, this);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    layout->addWidget(m_back);
+    layout->addSpacing(8);
+    layout->addWidget(heading, 1);
+}
