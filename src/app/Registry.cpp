@@ -1,7 +1,10 @@
 #include "app/Registry.h"
 
+#include "blocs/CreateWalletCubit.h"
 #include "blocs/MiningCubit.h"
+#include "blocs/PasskeyCubit.h"
 #include "blocs/WalletCubit.h"
+#include "services/KeyFile.h"
 #include "services/WalletService.h"
 
 namespace {
@@ -25,8 +28,25 @@ Registry::Registry(AppContext context) : m_context(std::move(context)) {}
 
 Registry::~Registry()
 {
+    closeIfCreated(m_createWallet);
     closeIfCreated(m_mining);
+    closeIfCreated(m_passkey);
     closeIfCreated(m_wallet);
+}
+
+template<>
+CreateWalletCubit &Registry::get<CreateWalletCubit>()
+{
+    return lazy(m_createWallet, [this] {
+        return std::make_unique<CreateWalletCubit>(m_context.preferences, m_context.credentials, m_context.http,
+                                                   m_context.settings, KeyFile::defaultPath());
+    });
+}
+
+template<>
+PasskeyCubit &Registry::get<PasskeyCubit>()
+{
+    return lazy(m_passkey, [this] { return std::make_unique<PasskeyCubit>(m_context.credentials); });
 }
 
 template<>

@@ -4,9 +4,11 @@
 
 #include <memory>
 
+class CreateWalletCubit;
 class CredentialStore;
 class HttpClient;
 class MiningCubit;
+class PasskeyCubit;
 class PreferenceStore;
 class WalletCubit;
 
@@ -35,9 +37,13 @@ public:
 private:
     AppContext m_context;
     // In registration order.
+    std::unique_ptr<CreateWalletCubit> m_createWallet;
     std::unique_ptr<MiningCubit> m_mining;
+    std::unique_ptr<PasskeyCubit> m_passkey;
     std::unique_ptr<WalletCubit> m_wallet;
 };
 
+template<> CreateWalletCubit &Registry::get<CreateWalletCubit>();
 template<> MiningCubit &Registry::get<MiningCubit>();
+template<> PasskeyCubit &Registry::get<PasskeyCubit>();
 template<> WalletCubit &Registry::get<WalletCubit>();

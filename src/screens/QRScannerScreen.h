@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QImage>
-#include <QPointer>
 #include <QVideoFrame>
 #include <QWidget>
 
 struct ScreenContext;
 class QCamera;
+class QImage;
 class QLabel;
 class QMediaCaptureSession;
 class QStackedLayout;
@@ -31,7 +30,6 @@ protected:
 private:
     class Preview;
 
-    void startCamera();
     void frameArrived(const QVideoFrame &frame);
     void takeLatestFrame();
     void showMessage(const QString &text);

@@ -5,6 +5,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
 #include "platform/HttpClient.h"
+#include "platform/Json.h"
 #include "platform/Numbers.h"
 #include "platform/PreferenceStore.h"
 #include "services/Settings.h"
@@ -23,13 +24,13 @@ const QString kNoNodes = QStringLiteral("No nodes found in the preference store"
 
 QStringList parseNodeList(const QByteArray &body)
 {
-    const auto json = nlohmann::json::parse(body.cbegin(), body.cend());
+    const auto json = parseJson(body);
     if (!json.is_object() || !json.contains("nodes") || !json["nodes"].is_array())
-        throw FormatError("the answer has no \"nodes\" array");
+        throw FormatError("FormatException: the answer has no \"nodes\" array");
     QStringList nodes;
     for (const auto &entry : json["nodes"]) {
         if (!entry.is_string())
-            throw FormatError("a \"nodes\" entry is not a text");
+            throw FormatError("FormatException: a \"nodes\" entry is not a text");
         nodes.append(QString::fromStdString(entry.get<std::string>()));
     }
     return nodes;
@@ -191,9 +192,9 @@ QCoro::Task<SignedTransaction> WalletService::signTransaction(QString privateKey
 
     if (response.status != 200)
         throw AppError(QStringLiteral("Failed to sign transaction"));
-    const auto signedTransaction = nlohmann::json::parse(response.body.cbegin(), response.body.cend());
+    const auto signedTransaction = parseJson(response.body);
     if (!signedTransaction.is_object())
-        throw FormatError("the signed transaction is not a JSON object");
+        throw FormatError("FormatException: the signed transaction is not a JSON object");
     co_return SignedTransaction{response.body};
 }
 

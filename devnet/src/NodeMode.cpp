@@ -1,0 +1,251 @@
+#include "NodeMode.h"
+
+#include "Ledger.h"
+#include "Services.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace orvan::devnet {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+std::mutex g_sayMutex;
+
+// Progress for the dashboard's log view: one flushed line each, never a key.
+void say(const std::string &line)
+{
+    std::lock_guard lock(g_sayMutex);
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::unique_ptr<httplib::Client> upstreamClient(const std::string &upstream)
+{
+    auto client = std::make_unique<httplib::Client>(upstream);
+    client->set_connection_timeout(3);
+    client->set_read_timeout(30);
+    client->set_write_timeout(30);
+    return client;
+}
+
+void forward(const std::string &upstream, const httplib::Request &req, httplib::Response &res)
+{
+    auto client = upstreamClient(upstream);
+    auto result = req.method == "POST" ? client->Post(req.path, req.body, "application/json")
+                                       : client->Get(req.path);
+    if (!result)
+        return replyError(res, 502, "the devnet node " + upstream + " is unreachable");
+    res.status = result->status;
+    const std::string type = result->has_header("Content-Type")
+        ? result->get_header_value("Content-Type")
+        : std::string("application/json");
+    res.set_content(result->body, type);
+}
+
+class Miner {
+public:
+    explicit Miner(const NodeOptions &options) : m_options(options) {}
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            lock.unlock();
+            round();
+            lock.lock();
+            m_wake.wait_for(lock, std::chrono::duration<double>(m_options.miningInterval),
+                            [this] { return m_stop.load(); });
+        }
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    // Repeats of the same problem are logged once.
+    void note(std::string &last, const std::string &line)
+    {
+        if (line != last && !line.empty())
+            say(line);
+        last = line;
+    }
+
+    void announce(httplib::Client &client)
+    {
+        const auto result = client.Post("/nodes/register", ojson{{"node", m_options.publicUrl}}.dump(),
+                                        "application/json");
+        if (result && result->status == 201) {
+            if (!m_announced)
+                say("Announced " + m_options.publicUrl + " to " + m_options.upstream);
+            m_announced = true;
+            note(m_lastUpstreamProblem, "");
+        } else {
+            note(m_lastUpstreamProblem,
+                 result ? "The devnet node refused the announcement (status "
+                              + std::to_string(result->status) + ")"
+                        : "The devnet node " + m_options.upstream + " is unreachable; retrying");
+        }
+    }
+
+    void round()
+    {
+        auto client = upstreamClient(m_options.upstream);
+        announce(*client);
+        const RewardAccounts accounts = readRewardAccounts(m_options.accounts);
+        note(m_lastAccountsNote, accounts.note);
+        if (accounts.addresses.empty())
+            return;
+
+        for (int attempt = 0; attempt < 3 && !m_stop; ++attempt) {
+            const auto job = client->Get("/mine");
+            const auto jobBody = job && job->status == 200
+                ? nlohmann::json::parse(job->body, nullptr, false)
+                : nlohmann::json();
+            if (!jobBody.is_object() || !jobBody.value("previous_hash", nlohmann::json()).is_string()) {
+                note(m_lastUpstreamProblem,
+                     "The devnet node " + m_options.upstream + " gave no mining job; retrying");
+                return;
+            }
+            const std::string previousHash = jobBody["previous_hash"].get<std::string>();
+            const int difficulty =
+                std::max(m_options.difficulty, jobBody.value("min_difficulty", 1));
+            const auto proof = solveProof(previousHash, difficulty, &m_stop);
+            if (!proof)
+                return;
+
+            ojson submission{{"previous_hash", previousHash}, {"proof", *proof},
+                             {"difficulty", difficulty},      {"reward", m_options.reward},
+                             {"rewards", accounts.addresses}, {"miner", m_options.publicUrl}};
+            const auto result = client->Post("/mine", submission.dump(), "application/json");
+            if (!result) {
+                note(m_lastUpstreamProblem,
+                     "The devnet node " + m_options.upstream + " is unreachable; retrying");
+                return;
+            }
+            const auto answer = nlohmann::json::parse(result->body, nullptr, false);
+            if (result->status == 201) {
+                const std::size_t count = accounts.addresses.size();
+                say("Mined block " + std::to_string(answer.value("index", 0ULL)) + " (proof "
+                    + std::to_string(*proof) + "), rewarded " + std::to_string(count)
+                    + (count == 1 ? " account with " : " accounts with ")
+                    + formatReal(m_options.reward) + " OVN" + (count == 1 ? "" : " each"));
+                return;
+            }
+            if (result->status != 409) {
+                const std::string why = answer.is_object() ? answer.value("error", "") : "";
+                say("The devnet node refused the block (status " + std::to_string(result->status)
+                    + (why.empty() ? ")" : "): " + why));
+                return;
+            }
+            // 409: another block came first; solve again for the new last block.
+        }
+    }
+
+    const NodeOptions &m_options;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+    bool m_announced = false;
+    std::string m_lastUpstreamProblem;
+    std::string m_lastAccountsNote;
+};
+
+} // namespace
+
+RewardAccounts readRewardAccounts(const std::filesystem::path &file)
+{
+    RewardAccounts out;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        out.note = "Accounts file " + file.string() + " is missing or unreadable; no accounts to reward";
+        return out;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto doc = nlohmann::json::parse(text, nullptr, false);
+    wipe(text);
+    if (doc.is_discarded() || !doc.is_array()) {
+        out.note = "Accounts file " + file.string() + " is not a JSON array; no accounts to reward";
+        return out;
+    }
+    std::size_t skipped = 0;
+    for (auto &entry : doc) {
+        const auto key = entry.is_object() ? entry.find("publicKey") : entry.end();
+        if (!entry.is_object() || key == entry.end() || !key->is_string()
+            || !isHex(key->get_ref<const std::string &>(), 64, false)) {
+            ++skipped;
+            continue;
+        }
+        std::string address = key->get<std::string>();
+        for (char &c : address)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(out.addresses.begin(), out.addresses.end(), address) == out.addresses.end())
+            out.addresses.push_back(address);
+    }
+    // The parsed private keys go away with doc; overwrite them first.
+    for (auto &entry : doc)
+        if (entry.is_object() && entry.contains("privateKey") && entry["privateKey"].is_string())
+            wipe(entry["privateKey"].get_ref<std::string &>());
+    if (out.addresses.size() > Ledger::kMaxRewardAccounts)
+        out.addresses.resize(Ledger::kMaxRewardAccounts);
+    if (out.addresses.empty())
+        out.note = "Accounts file " + file.string() + " lists no account; no accounts to reward";
+    else if (skipped > 0)
+        out.note = "Accounts file " + file.string() + ": skipped " + std::to_string(skipped)
+            + " entries without a valid publicKey";
+    return out;
+}
+
+int runNode(const NodeOptions &options)
+{
+    auto server = std::make_unique<httplib::Server>();
+    installCommonHandlers(*server);
+    const std::string upstream = options.upstream;
+    for (const char *path : {"/chain", "/nodes"})
+        server->Get(path, [upstream](const httplib::Request &req, httplib::Response &res) {
+            forward(upstream, req, res);
+        });
+    server->Post("/transactions/new", [upstream](const httplib::Request &req, httplib::Response &res) {
+        forward(upstream, req, res);
+    });
+
+    ServerThread serverThread(std::move(server));
+    const int port = serverThread.start(options.listenAddress, options.port);
+    if (port < 0) {
+        std::fprintf(stderr, "orvan-devnet node: cannot listen on %s:%d (in use?)\n",
+                     options.listenAddress.c_str(), options.port);
+        return 1;
+    }
+    if (!isLoopbackAddress(options.listenAddress))
+        say("Warning: listening on " + options.listenAddress + ", reachable beyond this machine");
+    say("Node listening on " + baseUrl(options.listenAddress, port));
+    say("Forwarding to the devnet node " + options.upstream + ", public URL " + options.publicUrl);
+    say("Mining every " + formatReal(options.miningInterval) + " s at difficulty "
+        + std::to_string(options.difficulty) + ", " + formatReal(options.reward)
+        + " OVN per account in " + options.accounts.string());
+
+    Miner miner(options);
+    std::thread minerThread([&miner] { miner.run(); });
+
+    waitForStopSignal();
+    say("Stopping");
+    miner.stop();
+    minerThread.join();
+    serverThread.stop();
+    say("Stopped");
+    return 0;
+}
+
+} // namespace orvan::devnet

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvan::devnet {
+
+// Port 5000 belongs to the mining dashboard's node; the devnet's own services never take it.
+inline constexpr int kDashboardNodePort = 5000;
+
+struct DevnetOptions {
+    std::string listenAddress = "127.0.0.1";
+    std::vector<int> nodePorts{47101, 47102};
+    int keyPort = 47201;
+    int phrasePort = 47202;
+    std::optional<std::filesystem::path> dataDir; // none: a temporary folder, removed at exit
+    double airdrop = 100.0;
+};
+
+struct NodeOptions {
+    std::string publicUrl;
+    std::string listenAddress = "127.0.0.1";
+    int port = kDashboardNodePort;
+    std::string upstream = "http://127.0.0.1:47101";
+    std::filesystem::path accounts = "server/accounts.json";
+    double miningInterval = 60.0; // seconds
+    int difficulty = 4;
+    double reward = 1.0;
+};
+
+struct CommandLine {
+    enum class Mode { Devnet, Node, Help };
+    Mode mode = Mode::Devnet;
+    DevnetOptions devnet;
+    NodeOptions node;
+    std::string error; // non-empty: refuse to start
+};
+
+// Arguments after the program name.
+CommandLine parseCommandLine(const std::vector<std::string> &args);
+std::string usageText();
+
+bool isLoopbackAddress(const std::string &address);
+// http://ADDRESS:PORT, with 0.0.0.0 / :: shown as their loopback address.
+std::string baseUrl(const std::string &listenAddress, int port);
+// True for an http:// or https:// URL with a host and no blanks.
+bool isHttpUrl(const std::string &url);
+
+} // namespace orvan::devnet

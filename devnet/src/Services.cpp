@@ -1,0 +1,346 @@
+#include "Services.h"
+
+#include "Bip39.h"
+#include "Options.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+namespace orvan::devnet {
+
+using ojson = nlohmann::ordered_json;
+
+void NodeRegistry::add(const std::string &url)
+{
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_urls.begin(), m_urls.end(), url) == m_urls.end())
+        m_urls.push_back(url);
+}
+
+std::vector<std::string> NodeRegistry::list() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_urls;
+}
+
+void replyJson(httplib::Response &res, int status, const ojson &body)
+{
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, ojson::error_handler_t::replace), "application/json");
+}
+
+void replyError(httplib::Response &res, int status, const std::string &message)
+{
+    replyJson(res, status, ojson{{"error", message}});
+}
+
+namespace {
+
+// The body as a JSON object, or a 400 already answered. Parse errors are not echoed: the body
+// may hold a key or a phrase.
+std::optional<nlohmann::json> objectBody(const httplib::Request &req, httplib::Response &res)
+{
+    auto body = nlohmann::json::parse(req.body, nullptr, false);
+    if (body.is_discarded()) {
+        replyError(res, 400, "the body must be JSON");
+        return std::nullopt;
+    }
+    if (!body.is_object()) {
+        replyError(res, 400, "the body must be a JSON object");
+        return std::nullopt;
+    }
+    return body;
+}
+
+const std::string *stringMember(const nlohmann::json &object, const char *name)
+{
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? &it->get_ref<const std::string &>() : nullptr;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void logBlock(std::uint64_t index, const std::string &what)
+{
+    std::fprintf(stderr, "devnet: block %llu: %s\n", static_cast<unsigned long long>(index),
+                 what.c_str());
+}
+
+} // namespace
+
+void installCommonHandlers(httplib::Server &server)
+{
+    server.set_payload_max_length(1 << 20);
+    server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (res.body.empty())
+            replyError(res, res.status, res.status == 404 ? "no such endpoint" : "request failed");
+    });
+    server.set_exception_handler(
+        [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+            replyError(res, 500, "internal error");
+        });
+}
+
+void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry)
+{
+    server.Get("/chain", [&ledger](const httplib::Request &, httplib::Response &res) {
+        res.status = 200;
+        res.set_content(ledger.chainText(), "application/json");
+    });
+
+    server.Get("/nodes", [&registry](const httplib::Request &, httplib::Response &res) {
+        replyJson(res, 200, ojson{{"nodes", registry.list()}});
+    });
+
+    server.Post("/nodes/register", [&registry](const httplib::Request &req, httplib::Response &res) {
+        const auto body = objectBody(req, res);
+        if (!body)
+            return;
+        std::vector<std::string> urls;
+        if (const std::string *one = stringMember(*body, "node")) {
+            urls.push_back(*one);
+        } else if (body->contains("nodes") && (*body)["nodes"].is_array()) {
+            for (const auto &item : (*body)["nodes"]) {
+                if (!item.is_string())
+                    return replyError(res, 400, "nodes must be a list of URLs");
+                urls.push_back(item.get<std::string>());
+            }
+        }
+        if (urls.empty() || urls.size() > 16)
+            return replyError(res, 400, "give {\"node\": URL}");
+        for (auto &url : urls) {
+            while (!url.empty() && url.back() == '/')
+                url.pop_back();
+            if (!isHttpUrl(url))
+                return replyError(res, 400, "a node must be an http:// or https:// URL");
+        }
+        for (const auto &url : urls)
+            registry.add(url);
+        replyJson(res, 201, ojson{{"message", "node registered"}, {"nodes", registry.list()}});
+    });
+
+    server.Post("/transactions/new", [&ledger](const httplib::Request &req, httplib::Response &res) {
+        const auto body = objectBody(req, res);
+        if (!body)
+            return;
+        // The signed object itself, or wrapped as it appears in a block.
+        const auto wrapped = body->find("transaction");
+        const nlohmann::json &candidate =
+            wrapped != body->end() && wrapped->is_object() ? *wrapped : *body;
+        const auto parsed = parseTransaction(candidate, false);
+        if (!parsed.tx)
+            return replyError(res, 400, parsed.error);
+        const Outcome outcome = ledger.submit(*parsed.tx);
+        if (outcome.status != 201)
+            return replyError(res, outcome.status, outcome.error);
+        logBlock(outcome.block, formatReal(parsed.tx->amount) + " OVN " + parsed.tx->sender.substr(0, 8)
+                                     + "… -> " + parsed.tx->recipient.substr(0, 8) + "…");
+        replyJson(res, 201,
+                  ojson{{"message", "Transaction added to block " + std::to_string(outcome.block)},
+                        {"block", outcome.block},
+                        {"transaction_id", parsed.tx->transactionId}});
+    });
+
+    server.Get("/mine", [&ledger](const httplib::Request &, httplib::Response &res) {
+        const auto job = ledger.miningJob();
+        replyJson(res, 200,
+                  ojson{{"index", job.index},
+                        {"previous_hash", job.previousHash},
+                        {"min_difficulty", Ledger::kMinDifficulty}});
+    });
+
+    server.Post("/mine", [&ledger, &registry](const httplib::Request &req, httplib::Response &res) {
+        const auto body = objectBody(req, res);
+        if (!body)
+            return;
+        const std::string *previousHash = stringMember(*body, "previous_hash");
+        const auto proof = body->find("proof");
+        const auto difficulty = body->find("difficulty");
+        const auto reward = body->find("reward");
+        const auto rewards = body->find("rewards");
+        if (!previousHash || proof == body->end() || !proof->is_number_unsigned()
+            || difficulty == body->end() || !difficulty->is_number_integer()
+            || reward == body->end() || !reward->is_number() || rewards == body->end()
+            || !rewards->is_array())
+            return replyError(res, 400,
+                              "give previous_hash, proof, difficulty, reward and rewards");
+        std::vector<std::string> addresses;
+        for (const auto &item : *rewards) {
+            if (!item.is_string())
+                return replyError(res, 400, "rewards must be a list of addresses");
+            addresses.push_back(item.get<std::string>());
+        }
+        const int level = static_cast<int>(std::clamp<std::int64_t>(
+            difficulty->get<std::int64_t>(), -1, Ledger::kMaxDifficulty + 1));
+        const Outcome outcome = ledger.submitMined(*previousHash, proof->get<std::uint64_t>(), level,
+                                                   addresses, reward->get<double>());
+        if (outcome.status != 201)
+            return replyError(res, outcome.status, outcome.error);
+        if (const std::string *miner = stringMember(*body, "miner"); miner && isHttpUrl(*miner))
+            registry.add(*miner);
+        logBlock(outcome.block, "mined, proof " + std::to_string(proof->get<std::uint64_t>()) + ", "
+                                    + std::to_string(addresses.size()) + " reward(s)");
+        replyJson(res, 201,
+                  ojson{{"message", "Block " + std::to_string(outcome.block) + " added"},
+                        {"index", outcome.block},
+                        {"proof", proof->get<std::uint64_t>()}});
+    });
+}
+
+void installKeyRoutes(httplib::Server &server, Ledger &ledger, const KeyPair &faucet, double airdrop)
+{
+    server.Get("/create_account",
+               [&ledger, &faucet, airdrop](const httplib::Request &, httplib::Response &res) {
+                   const KeyPair key = KeyPair::generate();
+                   if (airdrop > 0) {
+                       const Transaction tx = signTransaction(faucet, key.addressHex(), airdrop);
+                       const Outcome outcome = ledger.submit(tx);
+                       if (outcome.status != 201)
+                           return replyError(res, 500, "the airdrop failed: " + outcome.error);
+                       logBlock(outcome.block, "airdrop of " + formatReal(airdrop) + " OVN to "
+                                                   + tx.recipient.substr(0, 8) + "…");
+                   }
+                   const std::string seed = key.seedHex();
+                   replyJson(res, 200,
+                             ojson{{"private_key", seed},
+                                   {"privateKey", seed},
+                                   {"public_address", key.addressHex()}});
+               });
+
+    server.Post("/sign_transaction", [](const httplib::Request &req, httplib::Response &res) {
+        const auto body = objectBody(req, res);
+        if (!body)
+            return;
+        const std::string *privateKey = stringMember(*body, "private_key");
+        if (!privateKey)
+            return replyError(res, 400, "private_key must be a string of 64 hex characters");
+        const auto key = KeyPair::fromSeedHex(*privateKey);
+        if (!key)
+            return replyError(res, 400, "private_key must be 64 hex characters");
+        const std::string *recipient = stringMember(*body, "recipient");
+        if (!recipient || !isHex(*recipient, 64, false))
+            return replyError(res, 400, "recipient must be an address of 64 hex characters");
+        const auto amount = body->find("amount");
+        if (amount == body->end() || !amount->is_number())
+            return replyError(res, 400, "amount must be a number");
+        const double value = amount->get<double>();
+        if (!std::isfinite(value) || value <= 0)
+            return replyError(res, 400, "amount must be a finite number greater than zero");
+        replyJson(res, 200, toJson(signTransaction(*key, lowerCase(*recipient), value)));
+    });
+}
+
+void installPhraseRoutes(httplib::Server &server)
+{
+    server.Post("/private_key_to_mnemonic", [](const httplib::Request &req, httplib::Response &res) {
+        const auto body = objectBody(req, res);
+        if (!body)
+            return;
+        const std::string *privateKey = stringMember(*body, "private_key");
+        if (!privateKey || !isHex(*privateKey, 64, false))
+            return replyError(res, 400, "private_key must be 64 hex characters");
+        replyJson(res, 200, ojson{{"mnemonic", entropyToWords(*fromHex(*privateKey))}});
+    });
+
+    server.Post("/mnemonic_to_private_key", [](const httplib::Request &req, httplib::Response &res) {
+        const auto body = objectBody(req, res);
+        if (!body)
+            return;
+        const auto mnemonic = body->find("mnemonic");
+        if (mnemonic == body->end() || !mnemonic->is_array())
+            return replyError(res, 400, "mnemonic must be a list of 24 words");
+        std::vector<std::string> words;
+        for (const auto &word : *mnemonic) {
+            if (!word.is_string())
+                return replyError(res, 400, "mnemonic must be a list of 24 words");
+            words.push_back(word.get<std::string>());
+        }
+        const EntropyResult result = wordsToEntropy(words, 24);
+        if (result.entropy.empty())
+            return replyError(res, 400, result.error);
+        std::array<unsigned char, 32> seed{};
+        std::copy(result.entropy.begin(), result.entropy.end(), seed.begin());
+        const KeyPair key = KeyPair::fromSeed(seed);
+        replyJson(res, 200, ojson{{"private_key", key.seedHex()}, {"public_key", key.addressHex()}});
+    });
+}
+
+ServerThread::ServerThread(std::unique_ptr<httplib::Server> server) : m_server(std::move(server)) {}
+
+ServerThread::~ServerThread()
+{
+    stop();
+}
+
+int ServerThread::start(const std::string &address, int port)
+{
+    // httplib's default adds SO_REUSEPORT, which lets a second devnet share the ports silently.
+    m_server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    int bound = port;
+    if (port == 0)
+        bound = m_server->bind_to_any_port(address);
+    else if (!m_server->bind_to_port(address, port))
+        bound = -1;
+    if (bound <= 0)
+        return -1;
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    m_thread = std::thread([this, finished] {
+        m_server->listen_after_bind();
+        finished->store(true);
+    });
+    // stop() only reaches a server that is running; wait until it is.
+    while (!m_server->is_running() && !finished->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (finished->load()) {
+        m_thread.join();
+        return -1;
+    }
+    return bound;
+}
+
+void ServerThread::stop()
+{
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+void blockStopSignals()
+{
+    // Blocked in every thread (they inherit the mask) so that only waitForStopSignal sees them.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+int waitForStopSignal()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    int received = 0;
+    while (sigwait(&set, &received) != 0) {
+    }
+    return received;
+}
+
+} // namespace orvan::devnet

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Crypto.h"
+#include "Ledger.h"
+
+#include <httplib.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvan::devnet {
+
+// The node URLs that /nodes lists: the devnet's own first, then announced ones.
+class NodeRegistry {
+public:
+    void add(const std::string &url);
+    std::vector<std::string> list() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_urls;
+};
+
+// JSON bodies for 404s and uncaught exceptions, a 1 MiB body limit.
+void installCommonHandlers(httplib::Server &server);
+
+// GET /chain, GET /nodes, POST /transactions/new, POST /nodes/register, GET and POST /mine.
+void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry);
+// GET /create_account (with the airdrop from `faucet` when airdrop > 0), POST /sign_transaction.
+void installKeyRoutes(httplib::Server &server, Ledger &ledger, const KeyPair &faucet,
+                      double airdrop);
+// POST /private_key_to_mnemonic, POST /mnemonic_to_private_key.
+void installPhraseRoutes(httplib::Server &server);
+
+void replyJson(httplib::Response &res, int status, const nlohmann::ordered_json &body);
+void replyError(httplib::Response &res, int status, const std::string &message);
+
+// One httplib server on its own thread.
+class ServerThread {
+public:
+    explicit ServerThread(std::unique_ptr<httplib::Server> server);
+    ~ServerThread();
+    // Binds (port 0: a free one) and serves; the real port, or -1 when the bind failed.
+    int start(const std::string &address, int port);
+    void stop();
+    httplib::Server &server() { return *m_server; }
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+};
+
+// SIGINT and SIGTERM: block them before any thread starts, then wait for one in main.
+void blockStopSignals();
+int waitForStopSignal();
+
+} // namespace orvan::devnet

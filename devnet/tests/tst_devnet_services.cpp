@@ -1,0 +1,293 @@
+// The real orvan-devnet over HTTP: key and phrase services, node rules, persistence.
+
+#include "DevnetProcess.h"
+#include "TestHttp.h"
+#include "Transaction.h"
+
+#include <filesystem>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace orvan::testing;
+using orvan::devnet::formatReal;
+using orvan::devnet::KeyPair;
+using Json = nlohmann::json;
+
+namespace {
+
+struct Account {
+    std::string privateKey;
+    std::string address;
+};
+
+QStringList words(const Json &array)
+{
+    QStringList out;
+    for (const auto &w : array)
+        out << QString::fromStdString(w.get<std::string>());
+    return out;
+}
+
+} // namespace
+
+class TestDevnetServices : public QObject {
+    Q_OBJECT
+
+    DevnetProcess m_devnet;
+
+    Account createAccount()
+    {
+        const HttpReply reply = httpGet(m_devnet.keyServiceUrl(), "/create_account");
+        if (reply.status != 200 || !reply.json.is_object())
+            return {};
+        return {reply.json.value("private_key", ""), reply.json.value("public_address", "")};
+    }
+
+    std::string chainText(int node = 0) { return httpGet(m_devnet.nodeUrl(node), "/chain").text; }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_devnet.start(), qPrintable(m_devnet.errorString())); }
+
+    void createAccountIsFundedByAirdrop()
+    {
+        const HttpReply reply = httpGet(m_devnet.keyServiceUrl(), "/create_account");
+        QCOMPARE(reply.status, 200);
+        const std::string key = reply.json.value("private_key", "");
+        const std::string address = reply.json.value("public_address", "");
+        QVERIFY(orvan::devnet::isHex(key, 64, true));
+        QVERIFY(reply.json.value("privateKey", "") == key); // QCOMPARE would print the key
+        QCOMPARE(KeyPair::fromSeedHex(key)->addressHex(), address);
+
+        const HttpReply chain = httpGet(m_devnet.nodeUrl(0), "/chain");
+        QCOMPARE(chain.status, 200);
+        QCOMPARE(chain.json["length"].get<std::size_t>(), chain.json["chain"].size());
+        const Json &tx = chain.json["chain"].back()["transactions"][0]["transaction"];
+        QCOMPARE(tx["recipient"].get<std::string>(), address);
+        QVERIFY(tx["amount"].is_number_float());
+        QCOMPARE(tx["amount"].get<double>(), 100.0);
+        QVERIFY(orvan::devnet::isAddress(tx["sender"].get<std::string>()));
+        QVERIFY(tx["sender"].get<std::string>() != orvan::devnet::kCoinbaseSender);
+        // Every amount on the wire is written as a real.
+        QVERIFY(!QString::fromStdString(chain.text)
+                     .contains(QRegularExpression("\"amount\":-?\\d+[,}]")));
+        QCOMPARE(chainText(1), chain.text);
+    }
+
+    void mnemonicVectors_data()
+    {
+        QTest::addColumn<QString>("entropy");
+        QTest::addColumn<QString>("phrase");
+        // Published BIP39 English vectors with 256-bit entropy.
+        QTest::newRow("zeros") << QString(64, '0') << QString("abandon ").repeated(23) + "art";
+        QTest::newRow("7f") << QString("7f").repeated(32)
+                            << "legal winner thank year wave sausage worth useful legal winner "
+                               "thank year wave sausage worth useful legal winner thank year wave "
+                               "sausage worth title";
+        QTest::newRow("80") << QString("80").repeated(32)
+                            << "letter advice cage absurd amount doctor acoustic avoid letter "
+                               "advice cage absurd amount doctor acoustic avoid letter advice cage "
+                               "absurd amount doctor acoustic bless";
+        QTest::newRow("ff") << QString(64, 'f') << QString("zoo ").repeated(23) + "vote";
+        QTest::newRow("68a7") << "68a79eaca2324873eacc50cb9c6eca8cc68ea5d936f98787c60c7ebc74e6ce7c"
+                              << "hamster diagram private dutch cause delay private meat slide "
+                                 "toddler razor book happy fancy gospel tennis maple dilemma loan "
+                                 "word shrug inflict delay length";
+        QTest::newRow("9f6a") << "9f6a2878b2520799a44ef18bc7df394e7061a224d2c33cd015b157d746869863"
+                              << "panda eyebrow bullet gorilla call smoke muffin taste mesh discover "
+                                 "soft ostrich alcohol speed nation flash devote level hobby quick "
+                                 "inner drive ghost inside";
+        QTest::newRow("066d") << "066dca1a2bb7e8a1db2832148ce9933eea0f3ac9548d793112d9a95c9407efad"
+                              << "all hour make first leader extend hole alien behind guard gospel "
+                                 "lava path output census museum junior mass reopen famous sing "
+                                 "advance salt reform";
+        QTest::newRow("f585") << "f585c11aec520db57dd353c69554b21a89b20fb0650966fa0a9d6f74fd989d8f"
+                              << "void come effort suffer camp survey warrior heavy shoot primary "
+                                 "clutch crush open amazing screen patrol group space point ten "
+                                 "exist slush involve unfold";
+    }
+
+    void mnemonicVectors()
+    {
+        QFETCH(QString, entropy);
+        QFETCH(QString, phrase);
+        const HttpReply toWords = httpPost(m_devnet.phraseServiceUrl(), "/private_key_to_mnemonic",
+                                           Json{{"private_key", entropy.toStdString()}}.dump());
+        QCOMPARE(toWords.status, 200);
+        QCOMPARE(words(toWords.json["mnemonic"]).join(' '), phrase);
+
+        Json list = Json::array();
+        for (const auto &w : phrase.split(' '))
+            list.push_back(w.toStdString());
+        const HttpReply toKey = httpPost(m_devnet.phraseServiceUrl(), "/mnemonic_to_private_key",
+                                         Json{{"mnemonic", list}}.dump());
+        QCOMPARE(toKey.status, 200);
+        QCOMPARE(QString::fromStdString(toKey.json.value("private_key", "")), entropy);
+    }
+
+    void phraseRoundTripKeepsTheAddress()
+    {
+        const Account account = createAccount();
+        QVERIFY(!account.address.empty());
+        const HttpReply toWords = httpPost(m_devnet.phraseServiceUrl(), "/private_key_to_mnemonic",
+                                           Json{{"private_key", account.privateKey}}.dump());
+        QCOMPARE(toWords.status, 200);
+        QCOMPARE(toWords.json["mnemonic"].size(), std::size_t(24));
+        const HttpReply toKey = httpPost(m_devnet.phraseServiceUrl(), "/mnemonic_to_private_key",
+                                         Json{{"mnemonic", toWords.json["mnemonic"]}}.dump());
+        QCOMPARE(toKey.status, 200);
+        QVERIFY(toKey.json.value("private_key", "") == account.privateKey);
+        QCOMPARE(toKey.json.value("public_key", ""), account.address);
+    }
+
+    void badRequests_data()
+    {
+        QTest::addColumn<bool>("phraseService");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("body");
+        const QString zeros = QString("\"abandon\",").repeated(23);
+        const QString key(64, 'a');
+        const QString to(64, 'b');
+        const QString sign = "/sign_transaction";
+        const QString toKey = "/mnemonic_to_private_key";
+        const QString toWords = "/private_key_to_mnemonic";
+        QTest::newRow("word not in list") << true << toKey << "{\"mnemonic\":[" + zeros + "\"artt\"]}";
+        QTest::newRow("upper-case word") << true << toKey << "{\"mnemonic\":[" + zeros + "\"Art\"]}";
+        QTest::newRow("bad checksum") << true << toKey << "{\"mnemonic\":[" + zeros + "\"abandon\"]}";
+        QTest::newRow("23 words") << true << toKey << "{\"mnemonic\":[" + zeros.chopped(1) + "]}";
+        QTest::newRow("phrase as text") << true << toKey << "{\"mnemonic\":\"abandon art\"}";
+        QTest::newRow("non-hex key to words") << true << toWords << "{\"private_key\":\"" + QString(64, 'g') + "\"}";
+        QTest::newRow("short key to words") << true << toWords << "{\"private_key\":\"" + key.left(62) + "\"}";
+        QTest::newRow("not json") << false << sign << "private_key=" + key;
+        QTest::newRow("not an object") << false << sign << "[1,2]";
+        QTest::newRow("no key") << false << sign << "{\"recipient\":\"" + to + "\",\"amount\":1.0}";
+        QTest::newRow("non-hex key") << false << sign << "{\"private_key\":\"" + QString(64, 'z') + "\",\"recipient\":\"" + to + "\",\"amount\":1.0}";
+        QTest::newRow("short recipient") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"abc\",\"amount\":1.0}";
+        QTest::newRow("zero amount") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":0.0}";
+        QTest::newRow("negative amount") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":-3.0}";
+        QTest::newRow("infinite amount") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":1e999}";
+        QTest::newRow("amount as text") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":\"5\"}";
+    }
+
+    void badRequests()
+    {
+        QFETCH(bool, phraseService);
+        QFETCH(QString, path);
+        QFETCH(QString, body);
+        const HttpReply reply =
+            httpPost(phraseService ? m_devnet.phraseServiceUrl() : m_devnet.keyServiceUrl(),
+                     path.toStdString(), body.toStdString());
+        QCOMPARE(reply.status, 400);
+        QVERIFY(reply.json.is_object() && reply.json["error"].is_string());
+    }
+
+    void signedTransferIsMinedOnBothNodes()
+    {
+        const Account from = createAccount();
+        const Account to = createAccount();
+        const HttpReply signedTx = httpPost(
+            m_devnet.keyServiceUrl(), "/sign_transaction",
+            Json{{"private_key", from.privateKey}, {"recipient", to.address}, {"amount", 7}}.dump());
+        QCOMPARE(signedTx.status, 200);
+        QVERIFY(signedTx.json["amount"].is_number_float());
+        QVERIFY(signedTx.json["timestamp"].is_number_float());
+        QCOMPARE(signedTx.json["sender"].get<std::string>(), from.address);
+
+        const HttpReply accepted = httpPost(m_devnet.nodeUrl(1), "/transactions/new", signedTx.text);
+        QCOMPARE(accepted.status, 201);
+        const HttpReply chain = httpGet(m_devnet.nodeUrl(0), "/chain");
+        QCOMPARE(chain.json["chain"].back()["transactions"][0]["transaction"]["transaction_id"],
+                 signedTx.json["transaction_id"]);
+        QCOMPARE(chainText(1), chain.text);
+    }
+
+    void nodeRules_data()
+    {
+        QTest::addColumn<QString>("amountText"); // as written in the body
+        QTest::addColumn<double>("signedAmount");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("status");
+        QTest::newRow("good") << "1.5" << 1.5 << "" << 201;
+        QTest::newRow("whole balance") << "100.0" << 100.0 << "" << 201;
+        QTest::newRow("bad signature") << "1.5" << 1.5 << "signature" << 400;
+        QTest::newRow("amount changed after signing") << "2.5" << 1.5 << "" << 400;
+        QTest::newRow("replayed id") << "1.5" << 1.5 << "replay" << 400;
+        QTest::newRow("zero amount") << "0.0" << 0.0 << "" << 400;
+        QTest::newRow("negative amount") << "-1.0" << -1.0 << "" << 400;
+        QTest::newRow("NaN amount (JSON null)") << "null" << qQNaN() << "" << 400;
+        QTest::newRow("infinite amount") << "1e999" << qInf() << "" << 400;
+        QTest::newRow("overspend") << "100.5" << 100.5 << "" << 400;
+        QTest::newRow("integer-written amount") << "5" << 5.0 << "" << 400;
+        QTest::newRow("reward sender") << "1.0" << 1.0 << "coinbase" << 400;
+    }
+
+    void nodeRules()
+    {
+        QFETCH(QString, amountText);
+        QFETCH(double, signedAmount);
+        QFETCH(QString, change);
+        QFETCH(int, status);
+
+        const Account from = createAccount(); // 100.0 from the airdrop
+        const Account to = createAccount();
+        QVERIFY(!from.address.empty() && !to.address.empty());
+        auto tx = orvan::devnet::signTransaction(*KeyPair::fromSeedHex(from.privateKey), to.address,
+                                                 signedAmount);
+        if (change == "signature")
+            tx.signature[10] = tx.signature[10] == '0' ? '1' : '0';
+        if (change == "coinbase")
+            tx.sender = orvan::devnet::kCoinbaseSender;
+        // Written by hand around the amount so that it reaches the node exactly as in the row.
+        nlohmann::ordered_json object = orvan::devnet::toJson(tx);
+        object["amount"] = "@amount@";
+        std::string body = object.dump();
+        body.replace(body.find("\"@amount@\""), 10, amountText.toStdString());
+        if (change == "replay")
+            QCOMPARE(httpPost(m_devnet.nodeUrl(0), "/transactions/new", body).status, 201);
+
+        const std::string before = chainText();
+        const HttpReply reply = httpPost(m_devnet.nodeUrl(0), "/transactions/new", body);
+        QCOMPARE(reply.status, status);
+        QVERIFY(reply.json.is_object());
+        const std::string after = chainText();
+        if (status == 201) {
+            const Json chain = Json::parse(after);
+            QCOMPARE(chain["chain"].back()["transactions"][0]["transaction"]["transaction_id"]
+                         .get<std::string>(),
+                     tx.transactionId);
+            QCOMPARE(chain["length"].get<std::size_t>(), Json::parse(before)["length"].get<std::size_t>() + 1);
+        } else {
+            QVERIFY(reply.json["error"].is_string());
+            QVERIFY(after == before);
+        }
+    }
+
+    void chainSurvivesRestart()
+    {
+        QTemporaryDir dir;
+        DevnetProcess devnet({{}, dir.path(), {}, 60000});
+        QVERIFY2(devnet.start(), qPrintable(devnet.errorString()));
+        const HttpReply account = httpGet(devnet.keyServiceUrl(), "/create_account");
+        QCOMPARE(account.status, 200);
+        const std::string before = httpGet(devnet.nodeUrl(0), "/chain").text;
+        QVERIFY(devnet.stop());
+
+        namespace fs = std::filesystem;
+        const fs::perms keyPerms = fs::status(dir.filePath("faucet.key").toStdString()).permissions();
+        QVERIFY((keyPerms & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none);
+        QVERIFY(QFileInfo::exists(dir.filePath("chain.json")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("chain.json.tmp")));
+
+        QVERIFY2(devnet.start(), qPrintable(devnet.errorString()));
+        QCOMPARE(httpGet(devnet.nodeUrl(1), "/chain").text, before);
+        // The faucet still pays after the restart.
+        const HttpReply next = httpGet(devnet.keyServiceUrl(), "/create_account");
+        QCOMPARE(next.status, 200);
+        QVERIFY(devnet.stop());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevnetServices)
+#include "tst_devnet_services.moc"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/AppError.h"
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+// Decodes a JSON document. The failure names only the position: parser messages quote the text
+// they stopped at, and answers and files here can hold private keys.
+template<class Json = nlohmann::json>
+Json parseJson(const QByteArray &bytes)
+{
+    try {
+        return Json::parse(bytes.cbegin(), bytes.cend());
+    } catch (const nlohmann::json::parse_error &e) {
+        throw FormatError("FormatException: not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    }
+}

@@ -1,0 +1,63 @@
+#include "services/KeyFile.h"
+
+#include "platform/AppError.h"
+#include "platform/Diag.h"
+#include "platform/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <nlohmann/json.hpp>
+
+QString KeyFile::defaultPath()
+{
+    return QDir::current().filePath(QStringLiteral("server/accounts.json"));
+}
+
+void KeyFile::store(const QString &path, const QString &publicKey, const QString &privateKey)
+{
+    try {
+        diag(QStringLiteral("The public key is ") + publicKey);
+        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+        if (QFile::exists(path)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error(("Cannot read " + path + ": " + file.errorString()).toStdString());
+            const QByteArray content = file.readAll();
+            entries = parseJson<nlohmann::ordered_json>(content);
+            if (!entries.is_array())
+                throw FormatError("FormatException: the key file does not hold a JSON array");
+            for (const auto &entry : entries)
+                if (!entry.is_object())
+                    throw FormatError("FormatException: the key file holds an element that is not an object");
+        }
+
+        nlohmann::ordered_json entry;
+        entry["publicKey"] = publicKey.toStdString();
+        entry["privateKey"] = privateKey.toStdString();
+        const auto same = std::find_if(entries.begin(), entries.end(), [&](const auto &existing) {
+            return existing.contains("publicKey") && existing["publicKey"] == entry["publicKey"];
+        });
+        if (same == entries.end()) {
+            entries.push_back(std::move(entry));
+            diag(QStringLiteral("New account added for public key: ") + publicKey);
+        } else {
+            *same = std::move(entry);
+            diag(QStringLiteral("Existing account updated for public key: ") + publicKey);
+        }
+
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const std::string text = entries.dump();
+        file.write(text.data(), qint64(text.size()));
+        if (!file.commit())
+            throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
+        diag(QStringLiteral("Keys stored successfully in ") + path);
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("Error storing keys locally: ") + errorText(e));
+        throw;
+    }
+}

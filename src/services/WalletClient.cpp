@@ -1,0 +1,64 @@
+#include "services/WalletClient.h"
+
+#include "platform/AppError.h"
+#include "platform/HttpClient.h"
+#include "platform/Json.h"
+
+namespace {
+QString text(const nlohmann::json &object, const char *member)
+{
+    return QString::fromStdString(object.at(member).get<std::string>());
+}
+} // namespace
+
+WalletClient::WalletClient(HttpClient &http, QString keyServiceUrl, QString phraseServiceUrl)
+    : m_http(http), m_keyServiceUrl(std::move(keyServiceUrl)), m_phraseServiceUrl(std::move(phraseServiceUrl))
+{
+}
+
+QCoro::Task<nlohmann::json> WalletClient::createAccount()
+{
+    if (m_hasCreatedAccount)
+        throw AppError(QStringLiteral("Account already created"));
+    const HttpResponse response = co_await m_http.get(m_keyServiceUrl + QStringLiteral("/create_account"));
+    if (response.status != 200)
+        throw AppError(QStringLiteral("Failed to create account"));
+    nlohmann::json answer = parseJson(response.body);
+    if (!answer.is_object())
+        throw FormatError("FormatException: the key service's answer is not a JSON object");
+    // Only an account actually received counts.
+    m_hasCreatedAccount = true;
+    co_return answer;
+}
+
+QCoro::Task<QStringList> WalletClient::convertToMnemonic(QString privateKey)
+{
+    const nlohmann::ordered_json request = {{"private_key", privateKey.toStdString()}};
+    const HttpResponse response = co_await m_http.postJson(m_phraseServiceUrl + QStringLiteral("/private_key_to_mnemonic"),
+                                                           QByteArray::fromStdString(request.dump()));
+    if (response.status != 200)
+        throw AppError(QStringLiteral("Failed to convert private key to mnemonic"));
+    const nlohmann::json answer = parseJson(response.body);
+    QStringList words;
+    for (const auto &word : answer.at("mnemonic"))
+        words.append(QString::fromStdString(word.get<std::string>()));
+    co_return words;
+}
+
+QCoro::Task<RestoredKeys> WalletClient::convertToPrivateKey(QStringList words)
+{
+    try {
+        nlohmann::ordered_json request;
+        request["mnemonic"] = nlohmann::json::array();
+        for (const QString &word : words)
+            request["mnemonic"].push_back(word.toStdString());
+        const HttpResponse response = co_await m_http.postJson(
+            m_phraseServiceUrl + QStringLiteral("/mnemonic_to_private_key"), QByteArray::fromStdString(request.dump()));
+        if (response.status != 200)
+            throw AppError(QStringLiteral("Server error: %1").arg(response.status));
+        const nlohmann::json answer = parseJson(response.body);
+        co_return RestoredKeys{text(answer, "private_key"), text(answer, "public_key")};
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Failed to convert mnemonic to private key: ") + errorText(e));
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+class HttpClient;
+
+// The keys a recovery phrase stands for.
+struct RestoredKeys {
+    QString privateKey;
+    QString publicKey;
+};
+
+// The client of the key service (new accounts) and the phrase service (recovery words).
+// Made anew for every request; keys and words are opaque text to it, and it logs nothing.
+class WalletClient {
+public:
+    WalletClient(HttpClient &http, QString keyServiceUrl, QString phraseServiceUrl);
+
+    // The key service's answer, a JSON object, whole.
+    QCoro::Task<nlohmann::json> createAccount();
+    QCoro::Task<QStringList> convertToMnemonic(QString privateKey);
+    QCoro::Task<RestoredKeys> convertToPrivateKey(QStringList words);
+
+    bool hasCreatedAccount() const { return m_hasCreatedAccount; }
+
+private:
+    HttpClient &m_http;
+    QString m_keyServiceUrl;
+    bool m_hasCreatedAccount = false;
+    QString m_phraseServiceUrl;
+};
