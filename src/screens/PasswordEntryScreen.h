@@ -3,13 +3,36 @@
 #include <QWidget>
 
 struct ScreenContext;
+class FadeSlideEffect;
+class QLineEdit;
+class QVariantAnimation;
 
-// The way in when an account exists on this computer.
+// The way in when an account exists on this computer: unlocks the wallet with the local
+// password, or hands over to choosing one when none is stored.
 class PasswordEntryScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr const char *kLogo = "./assest/logo.png";
+    static constexpr int kEntranceMs = 1500;
+
     explicit PasswordEntryScreen(ScreenContext &context, QWidget *parent = nullptr);
+    ~PasswordEntryScreen() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _setupAnimations();
+    void _checkPasswordExists();
+    void _verifyPassword();
+    QWidget *_buildPasswordField(const QString &hint);
+    void animate(qreal progress);
+
     ScreenContext &m_context;
+    QLineEdit *m_passwordField = nullptr;
+    QVariantAnimation *m_animationController = nullptr;
+    FadeSlideEffect *m_logoEffect = nullptr;
+    FadeSlideEffect *m_titleEffect = nullptr;
+    FadeSlideEffect *m_fieldEffect = nullptr;
+    FadeSlideEffect *m_buttonEffect = nullptr;
 };

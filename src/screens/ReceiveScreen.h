@@ -1,15 +1,33 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 struct ScreenContext;
+class QVBoxLayout;
 
-// Shows the own address to be paid.
+// Shows the own address to be paid: as a QR code, and as a short text that copies the full
+// address. The address is read from the preferences afresh on every build.
 class ReceiveScreen : public QWidget {
     Q_OBJECT
 public:
     explicit ReceiveScreen(ScreenContext &context, QWidget *parent = nullptr);
 
+    // "abcdef...hijk" for addresses over 10 UTF-16 code units; shorter ones whole.
+    static QString _truncateAddress(const QString &address);
+
 private:
+    // Reads the address again and rebuilds the body; the latest build wins.
+    void build();
+    QCoro::Task<void> load(quint64 generation);
+    QCoro::Task<QString> _getPublicAddress();
+    void _copyToClipboard(const QString &address);
+    QWidget *_buildContent(const QString &address);
+    QWidget *centredText(const char *objectName, const QString &text);
+    void setBody(QWidget *body);
+
     ScreenContext &m_context;
+    QVBoxLayout *m_bodyLayout;
+    QWidget *m_body = nullptr;
+    quint64 m_generation = 0;
 };

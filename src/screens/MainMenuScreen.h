@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+struct ScreenContext;
+
+// Where a first-time user chooses between a new wallet and restoring one.
+class MainMenuScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *kLogo = "./assest/logo.png";
+
+    explicit MainMenuScreen(ScreenContext &context, QWidget *parent = nullptr);
+
+private:
+    void exit();
+
+    ScreenContext &m_context;
+};

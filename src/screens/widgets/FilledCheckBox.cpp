@@ -1,0 +1,41 @@
+#include "screens/widgets/FilledCheckBox.h"
+
+#include "app/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+FilledCheckBox::FilledCheckBox(QWidget *parent) : QCheckBox(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void FilledCheckBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor orange(QLatin1String(Theme::kPrimary));
+    const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(255, 255, 255, 200), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(orange);
+        painter.drawRoundedRect(box, 3, 3);
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
+        tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
+        tick.lineTo(box.left() + box.width() * 0.80, box.top() + box.height() * 0.30);
+        painter.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tick);
+    } else {
+        painter.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+    }
+}
