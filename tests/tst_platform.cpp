@@ -1,6 +1,7 @@
 #include "platform/AppError.h"
 #include "platform/HttpClient.h"
 #include "platform/Numbers.h"
+#include "platform/PreferenceStore.h"
 #include "services/PasswordRecord.h"
 #include "services/Settings.h"
 #include "support/FakeServer.h"
@@ -134,6 +135,29 @@ private slots:
         const HttpResponse small = runTask(http.get(server.url() + "/small"));
         QCOMPARE(small.body, "{}");
         QVERIFY(small.body.capacity() >= small.body.size() + HttpClient::kSpareCapacity);
+    }
+
+    void preferenceSyncRecovers()
+    {
+        // A folder that cannot be made (a file stands in its way) fails the write; once the way
+        // is clear the next sync writes everything, the values held meanwhile included.
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("store"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PreferenceStore store(blocker + QStringLiteral("/preferences.ini"));
+        store.setBool(PrefKey::accountCreated, true);
+        QVERIFY(!store.sync());
+        QCOMPARE(store.boolean(PrefKey::accountCreated), std::optional<bool>(true));
+
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker));
+        store.setString(PrefKey::publicKey, QStringLiteral("address"));
+        QVERIFY(store.sync());
+        PreferenceStore reread(blocker + QStringLiteral("/preferences.ini"));
+        QCOMPARE(reread.boolean(PrefKey::accountCreated), std::optional<bool>(true));
+        QCOMPARE(reread.string(PrefKey::publicKey), std::optional<QString>("address"));
     }
 
     void environmentOverridesDefaults()

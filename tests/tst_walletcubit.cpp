@@ -162,6 +162,22 @@ private slots:
         QVERIFY(std::get<WalletError>(seen.states.back()).message.startsWith("Failed to load wallet: "));
     }
 
+    void refusedSigningStillReloads()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        keyService.post("/sign_transaction", 400, R"({"error":"bad key"})");
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keyService.url();
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+        Publications seen(*cubit);
+        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0)), "Error: Exception: Failed to sign transaction");
+        QCOMPARE(seen.kinds, (QStringList{"InProgress", "Loaded"}));
+        QCOMPARE(node.count("POST", "/transactions/new"), 0);
+    }
+
     void nothingIsPublishedAfterClose()
     {
         FakeServer node, keyService;

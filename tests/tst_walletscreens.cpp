@@ -9,6 +9,7 @@
 #include "screens/SendTransactionScreen.h"
 #include "screens/TransactionListModel.h"
 #include "screens/WalletScreen.h"
+#include "screens/widgets/Spinner.h"
 #include "support/FakeServer.h"
 #include "support/WalletFixture.h"
 
@@ -189,6 +190,9 @@ private slots:
         auto *send = window.find<QAbstractButton>("sendButton");
         send->click();
         QVERIFY(!send->isEnabled());
+        // Beneath, the home shows work under way, not an error.
+        auto *home = window.app->window().findChild<WalletScreen *>();
+        QCOMPARE(home->findChild<QStackedWidget *>("walletMain")->currentWidget()->findChild<Spinner *>() != nullptr, true);
         QTRY_VERIFY(window.top() != screen); // the reload after its own send closes it
         QCOMPARE(window.messages().currentText(), "Transaction sent successfully to " + window.node.url() + "!");
         QCOMPARE(window.messages().currentKind(), MessageBar::Kind::success);

@@ -310,6 +310,16 @@ void WalletServiceTest::sendResults()
         result.replace(urls[i], QStringLiteral("NODE%1").arg(i));
     QCOMPARE(result, expected);
     QCOMPARE(keyService.count("POST", "/sign_transaction"), signRequests);
+
+    // Nodes are tried in the drawn order, each once, until one accepts.
+    QStringList tried;
+    for (const QString &line : m_diag->linesStartingWith("Sending transaction to "))
+        tried.append(line.mid(QStringLiteral("Sending transaction to ").size()));
+    const qsizetype accepted = nodeStatuses.indexOf("201");
+    const qsizetype expectedTries = accepted >= 0 ? tried.indexOf(urls.value(accepted)) + 1 : urls.size();
+    QCOMPARE(tried.size(), signRequests ? expectedTries : 0);
+    for (int i = 0; i < int(nodes.size()); ++i)
+        QCOMPARE(nodes[i]->count("POST", "/transactions/new"), tried.contains(urls[i]) ? 1 : 0);
 }
 
 void WalletServiceTest::sendPostsTheSignedBytesToTheNodes()

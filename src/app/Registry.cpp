@@ -3,6 +3,7 @@
 #include "blocs/CreateWalletCubit.h"
 #include "blocs/MiningCubit.h"
 #include "blocs/PasskeyCubit.h"
+#include "blocs/ProcessCubit.h"
 #include "blocs/WalletCubit.h"
 #include "services/KeyFile.h"
 #include "services/WalletService.h"
@@ -30,6 +31,7 @@ Registry::~Registry()
 {
     closeIfCreated(m_createWallet);
     closeIfCreated(m_mining);
+    closeIfCreated(m_process);
     closeIfCreated(m_passkey);
     closeIfCreated(m_wallet);
 }
@@ -40,6 +42,16 @@ CreateWalletCubit &Registry::get<CreateWalletCubit>()
     return lazy(m_createWallet, [this] {
         return std::make_unique<CreateWalletCubit>(m_context.preferences, m_context.credentials, m_context.http,
                                                    m_context.settings, KeyFile::defaultPath());
+    });
+}
+
+template<>
+ProcessCubit &Registry::get<ProcessCubit>()
+{
+    return lazy(m_process, [this] {
+        ProcessCubit::Options options;
+        options.tunnelDomain = m_context.settings.tunnelDomain;
+        return std::make_unique<ProcessCubit>(options);
     });
 }
 

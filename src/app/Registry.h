@@ -9,6 +9,7 @@ class CredentialStore;
 class HttpClient;
 class MiningCubit;
 class PasskeyCubit;
+class ProcessCubit;
 class PreferenceStore;
 class WalletCubit;
 
@@ -39,11 +40,13 @@ private:
     // In registration order.
     std::unique_ptr<CreateWalletCubit> m_createWallet;
     std::unique_ptr<MiningCubit> m_mining;
+    std::unique_ptr<ProcessCubit> m_process;
     std::unique_ptr<PasskeyCubit> m_passkey;
     std::unique_ptr<WalletCubit> m_wallet;
 };
 
 template<> CreateWalletCubit &Registry::get<CreateWalletCubit>();
 template<> MiningCubit &Registry::get<MiningCubit>();
+template<> ProcessCubit &Registry::get<ProcessCubit>();
 template<> PasskeyCubit &Registry::get<PasskeyCubit>();
 template<> WalletCubit &Registry::get<WalletCubit>();

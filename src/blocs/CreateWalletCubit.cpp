@@ -121,8 +121,7 @@ QCoro::Task<void> CreateWalletCubit::createAccount()
 {
     publish(CreateWalletState::loading);
     m_preferences.setBool(PrefKey::accountCreated, true);
-    m_preferences.sync();
-    publish(m_preferences.status() == QSettings::NoError ? CreateWalletState::success : CreateWalletState::failure);
+    publish(m_preferences.sync() ? CreateWalletState::success : CreateWalletState::failure);
     co_return;
 }
 

@@ -13,14 +13,15 @@ QString prefKeyName(PrefKey key)
     Q_UNREACHABLE();
 }
 
-PreferenceStore::PreferenceStore()
-    : m_settings(std::make_unique<QSettings>(QStringLiteral("Orvan"), QStringLiteral("OrvanWallet")))
-{
-}
+PreferenceStore::PreferenceStore() : m_settings(open()) {}
 
-PreferenceStore::PreferenceStore(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+PreferenceStore::PreferenceStore(const QString &iniPath) : m_iniPath(iniPath), m_settings(open()) {}
+
+std::unique_ptr<QSettings> PreferenceStore::open() const
 {
+    if (m_iniPath.isEmpty())
+        return std::make_unique<QSettings>(QStringLiteral("Orvan"), QStringLiteral("OrvanWallet"));
+    return std::make_unique<QSettings>(m_iniPath, QSettings::IniFormat);
 }
 
 bool PreferenceStore::contains(PrefKey key) const
@@ -75,7 +76,25 @@ QSettings::Status PreferenceStore::status() const
     return m_settings->status();
 }
 
-void PreferenceStore::sync()
+bool PreferenceStore::sync()
 {
     m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // QSettings keeps its first error for good: go on with a fresh object that holds the same
+    // values, so the next attempt is reported afresh.
+    QVariantMap values;
+    for (const PrefKey key : kAllPrefKeys)
+        if (contains(key))
+            values.insert(prefKeyName(key), m_settings->value(prefKeyName(key)));
+    m_settings.reset();
+    m_settings = open();
+    for (const PrefKey key : kAllPrefKeys) {
+        const QString name = prefKeyName(key);
+        if (values.contains(name))
+            m_settings->setValue(name, values.value(name));
+        else
+            m_settings->remove(name);
+    }
+    return false;
 }

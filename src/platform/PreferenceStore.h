@@ -38,8 +38,12 @@ public:
 
     // NoError unless the backing file could not be read or written.
     QSettings::Status status() const;
-    void sync();
+    // Writes the values to disk now; false when that failed. A later call tries again.
+    bool sync();
 
 private:
+    std::unique_ptr<QSettings> open() const;
+
+    QString m_iniPath; // empty: the user's store
     std::unique_ptr<QSettings> m_settings;
 };

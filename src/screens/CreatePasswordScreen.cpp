@@ -145,9 +145,8 @@ QCoro::Task<void> CreatePasswordScreen::_createWalletAndNavigate()
     try {
         PreferenceStore &preferences = context.registry.context().preferences;
         preferences.setString(PrefKey::password, PasswordRecord::create(password));
-        preferences.sync();
         // A record that never reaches the disk would lock the user out at the next start.
-        if (preferences.status() != QSettings::NoError)
+        if (!preferences.sync())
             throw AppError(QStringLiteral("The password could not be stored"));
         co_await context.registry.get<CreateWalletCubit>().createWallet(password);
         if (!self)

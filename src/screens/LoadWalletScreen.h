@@ -1,14 +1,59 @@
 #pragma once
 
+#include <QMap>
+#include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 struct ScreenContext;
+class CreateWalletCubit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Spinner;
 
+// Restores an account from its 24 recovery words, typed or pasted.
 class LoadWalletScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kWordCount = 24;
+
     explicit LoadWalletScreen(ScreenContext &context, QWidget *parent = nullptr);
+    ~LoadWalletScreen() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct WordCell {
+        QWidget *cell;
+        QLineEdit *field;
+        QLabel *error;
+    };
+
+    QWidget *buildPasteSection();
+    QWidget *buildWordSection();
+    WordCell _buildWordField(int index);
+    QWidget *_buildSubmitButton();
+
+    void _pasteAndFill();
+    void _validateRecoveryPhrase();
+    void onWordEdited(int index, const QString &text);
+    void onCreateWalletState();
+    void showFieldErrors();
+    void showSubmitState();
+    void _showError(const QString &text);
+    void _showSuccess();
+
     ScreenContext &m_context;
+    CreateWalletCubit &m_cubit;
+    QStringList m_words;
+    QMap<int, QString> m_fieldErrors;
+    bool m_isValidating = false;
+    bool m_leaving = false;
+
+    QLineEdit *m_pasteField = nullptr;
+    QVector<WordCell> m_cells;
+    QPushButton *m_submitButton = nullptr;
+    Spinner *m_submitSpinner = nullptr;
 };
