@@ -26,24 +26,6 @@ namespace {
 const QString kGrey = QStringLiteral("#9E9E9E");
 // Beyond this the form stops growing and stands in the middle; inside it, all is left-aligned.
 constexpr int kMaxFormWidth = 560;
-
-// Clicking the sentence beside the box ticks the box, as with an ordinary check box label.
-class ToggleOnClick : public QObject {
-public:
-    ToggleOnClick(QLabel *label, QAbstractButton *box) : QObject(label), m_box(box) { label->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            m_box->toggle();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QAbstractButton *m_box;
-};
 } // namespace
 
 CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *parent)
@@ -95,7 +77,7 @@ CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *pare
     auto *sentence = Theme::label("acknowledgeText", acknowledgement, Theme::Text::body, form);
     sentence->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey));
     sentence->setCursor(Qt::PointingHandCursor);
-    new ToggleOnClick(sentence, m_acknowledgeBox);
+    toggleOnClick(sentence, m_acknowledgeBox);
     row->addWidget(m_acknowledgeBox, 0, Qt::AlignTop);
     row->addWidget(sentence, 1);
     column->addLayout(row);

@@ -9,6 +9,7 @@
 #include "blocs/PasskeyCubit.h"
 #include "platform/Async.h"
 #include "screens/WalletScreen.h"
+#include "screens/widgets/FilledCheckBox.h"
 #include "screens/widgets/FlowLayout.h"
 #include "screens/widgets/Icons.h"
 #include "screens/widgets/PageSlide.h"
@@ -129,26 +130,6 @@ QPixmap tickImage(int size)
     painter.drawPath(tick);
     return image;
 }
-
-// Lets a click on the sentence beside a tick box toggle the box.
-class ToggleOnClick : public QObject {
-public:
-    ToggleOnClick(QLabel *label, QCheckBox *box) : QObject(label), m_box(box) { label->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            m_box->toggle();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QCheckBox *m_box;
-};
 } // namespace
 
 CreateWalletScreen::CreateWalletScreen(ScreenContext &context, QWidget *parent)
@@ -220,7 +201,7 @@ QWidget *CreateWalletScreen::buildPasswordPage()
     m_acknowledgeBox->setPalette(boxColours);
     auto *text = Theme::label("acknowledgeText", sentence, Theme::Text::small);
     text->setStyleSheet(QStringLiteral("color: white;"));
-    new ToggleOnClick(text, m_acknowledgeBox);
+    toggleOnClick(text, m_acknowledgeBox);
     row->addWidget(m_acknowledgeBox, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     layout->addLayout(row);

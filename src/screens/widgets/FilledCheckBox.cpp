@@ -2,6 +2,8 @@
 
 #include "app/Theme.h"
 
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,4 +40,30 @@ void FilledCheckBox::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
     }
+}
+
+namespace {
+class ToggleOnClick : public QObject {
+public:
+    ToggleOnClick(QLabel *label, QAbstractButton *box) : QObject(label), m_box(box) { label->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_box->toggle();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QAbstractButton *m_box;
+};
+} // namespace
+
+void toggleOnClick(QLabel *sentence, QAbstractButton *box)
+{
+    new ToggleOnClick(sentence, box);
 }

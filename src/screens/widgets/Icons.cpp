@@ -79,6 +79,11 @@ void draw(QPainter &p, Icons::Kind kind, const QColor &color)
 
 QIcon Icons::icon(Kind kind, const QColor &color, int size)
 {
+    return fromDrawing([&](QPainter &painter) { draw(painter, kind, color); }, size);
+}
+
+QIcon Icons::fromDrawing(const std::function<void(QPainter &)> &draw, int size)
+{
     QIcon result;
     for (const qreal scale : {1.0, 2.0}) {
         QPixmap pixmap(int(size * scale), int(size * scale));
@@ -86,7 +91,7 @@ QIcon Icons::icon(Kind kind, const QColor &color, int size)
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(size * scale / 24.0, size * scale / 24.0);
-        draw(painter, kind, color);
+        draw(painter);
         painter.end();
         pixmap.setDevicePixelRatio(scale);
         result.addPixmap(pixmap);

@@ -1,5 +1,7 @@
 #include "screens/widgets/MiningStyle.h"
 
+#include "screens/widgets/Icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -94,17 +96,5 @@ QFont MiningStyle::promptFont(int pixelSize)
 
 QIcon MiningStyle::icon(Glyph glyph, const QColor &color, int size)
 {
-    QIcon result;
-    for (const qreal scale : {1.0, 2.0}) {
-        QPixmap pixmap(int(size * scale), int(size * scale));
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size * scale / 24.0, size * scale / 24.0);
-        draw(painter, glyph, color);
-        painter.end();
-        pixmap.setDevicePixelRatio(scale);
-        result.addPixmap(pixmap);
-    }
-    return result;
+    return Icons::fromDrawing([&](QPainter &painter) { draw(painter, glyph, color); }, size);
 }
