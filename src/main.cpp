@@ -1,6 +1,5 @@
 #include "app/Application.h"
 #include "app/MyApp.h"
-#include "app/Theme.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
@@ -13,7 +12,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvan"));
     QApplication::setApplicationName(QStringLiteral("OrvanWallet"));
-    Theme::apply(app);
 
     PreferenceStore preferences;
     registerPlatformPlugins(preferences);

@@ -1,5 +1,6 @@
 #include "blocs/WalletCubit.h"
 #include "services/WalletService.h"
+#include "support/DiagCapture.h"
 #include "support/FakeServer.h"
 #include "support/WalletFixture.h"
 
@@ -176,6 +177,23 @@ private slots:
         QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0)), "Error: Exception: Failed to sign transaction");
         QCOMPARE(seen.kinds, (QStringList{"InProgress", "Loaded"}));
         QCOMPARE(node.count("POST", "/transactions/new"), 0);
+    }
+
+    void destroyedWhileLoading()
+    {
+        // The holder and its service go while a chain read is still waiting for its node.
+        FakeServer node, keyService;
+        serve(node, keyService);
+        node.reply("GET", "/chain", {200, chain({}), 200ms});
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(node.count("GET", "/chain"), 1);
+        DiagCapture diag;
+        cubit.reset();
+        QTest::qWait(400); // the answer arrives and must find nothing to resume into
+        QCOMPARE(node.count("GET", "/chain"), 1);
+        QVERIFY(diag.linesStartingWith("the legnth of chain is").isEmpty());
     }
 
     void nothingIsPublishedAfterClose()

@@ -14,6 +14,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 namespace orvan::testing {
 
 class DevnetProcess {
@@ -62,6 +67,10 @@ public:
 
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+        // A test that dies must not leave its devnet behind holding the test's output open.
+        m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
         QStringList args{QStringLiteral("--node-ports"), QStringLiteral("0,0"),
                          QStringLiteral("--key-port"),   QStringLiteral("0"),
                          QStringLiteral("--phrase-port"), QStringLiteral("0"),

@@ -6,6 +6,7 @@
 #include "screens/OnboardingScreen.h"
 #include "screens/PasswordEntryScreen.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 
 MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
@@ -14,6 +15,8 @@ MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
       m_navigator(new Navigator(m_stack, this)),
       m_messages(nullptr)
 {
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        Theme::apply(*app);
     setWindowTitle(QLatin1String(Theme::kTitle));
     setObjectName(QStringLiteral("myApp"));
     m_stack->setObjectName(QStringLiteral("screens"));

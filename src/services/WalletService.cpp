@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -21,6 +22,17 @@
 namespace {
 
 const QString kNoNodes = QStringLiteral("No nodes found in the preference store");
+
+// Raised when the service went away while a request of its own was under way: nothing of it may
+// be touched any more. Not a std::exception, so no handler on the way out mistakes it for a
+// failed node and carries on.
+struct ServiceGone {};
+
+void ensureAlive(const QPointer<WalletService> &self)
+{
+    if (!self)
+        throw ServiceGone{};
+}
 
 QStringList parseNodeList(const QByteArray &body)
 {
@@ -60,8 +72,10 @@ void WalletService::_startNodeUpdateTimer()
 
 QCoro::Task<void> WalletService::_updateKeys()
 {
+    const QPointer<WalletService> self(this);
     try {
         const std::optional<QString> privateKey = co_await m_credentials.read(PrefKey::privateKey);
+        ensureAlive(self);
         if (!privateKey)
             throw AppError(QStringLiteral("No private key found in the credential store"));
         m_privateKey = *privateKey;
@@ -101,6 +115,7 @@ QStringList WalletService::mergeNodeLists(const QStringList &answer, const QStri
 
 QCoro::Task<void> WalletService::updateKnownNodes()
 {
+    const QPointer<WalletService> self(this);
     const std::optional<QStringList> stored = getServers();
     if (!stored)
         throw AppError(kNoNodes);
@@ -109,6 +124,7 @@ QCoro::Task<void> WalletService::updateKnownNodes()
     for (const QString &url : startList) {
         try {
             const HttpResponse response = co_await m_http.get(url + QStringLiteral("/nodes"));
+            ensureAlive(self);
             if (response.status != 200)
                 continue;
             diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") +
@@ -123,16 +139,20 @@ QCoro::Task<void> WalletService::updateKnownNodes()
 
 QCoro::Task<QList<Transaction>> WalletService::getTransactions()
 {
+    const QPointer<WalletService> self(this);
     // The own address is read afresh first, so an account set up in this run never sees
     // the previous account's history.
     co_await _updateKeys();
+    ensureAlive(self);
     co_await updateKnownNodes();
+    ensureAlive(self);
     const std::optional<QStringList> nodes = getServers();
     if (!nodes)
         throw AppError(kNoNodes);
     for (const QString &url : *nodes) {
         try {
             const HttpResponse response = co_await m_http.get(url + QStringLiteral("/chain"));
+            ensureAlive(self);
             if (response.status != 200)
                 continue;
             const std::size_t length = m_scanner.parse(response.body);
@@ -148,8 +168,10 @@ QCoro::Task<QList<Transaction>> WalletService::getTransactions()
 
 QCoro::Task<double> WalletService::getBalance()
 {
+    const QPointer<WalletService> self(this);
     try {
         const QList<Transaction> transactions = co_await getTransactions();
+        ensureAlive(self);
         double balance = 0.0;
         for (const Transaction &transaction : transactions) {
             if (transaction.recipient() == m_publicKey)
@@ -172,6 +194,7 @@ QCoro::Task<SignedTransaction> WalletService::prepareTransactionForSending(QStri
 QCoro::Task<SignedTransaction> WalletService::signTransaction(QString privateKey, QString recipient,
                                                               double amount)
 {
+    const QPointer<WalletService> self(this);
     startDetached(_updateKeys());
     // JSON has no text for NaN or infinity; nlohmann would quietly write null.
     if (!std::isfinite(amount))
@@ -184,6 +207,7 @@ QCoro::Task<SignedTransaction> WalletService::signTransaction(QString privateKey
     const std::string body = request.dump();
     const HttpResponse response = co_await m_http.postJson(
         m_keyServiceUrl + QStringLiteral("/sign_transaction"), QByteArray::fromStdString(body));
+    ensureAlive(self);
 
     nlohmann::ordered_json logged;
     logged["recipient"] = request["recipient"];
@@ -200,13 +224,16 @@ QCoro::Task<SignedTransaction> WalletService::signTransaction(QString privateKey
 
 QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double amount)
 {
+    const QPointer<WalletService> self(this);
     try {
         co_await updateKnownNodes();
+        ensureAlive(self);
         std::optional<QStringList> nodes = getServers();
         if (!nodes || nodes->isEmpty())
             throw AppError(kNoNodes);
         const SignedTransaction signedTransaction =
             co_await prepareTransactionForSending(std::move(recipient), amount);
+            ensureAlive(self);
         std::shuffle(nodes->begin(), nodes->end(), *QRandomGenerator::global());
         const QString data = QString::fromUtf8(signedTransaction.json);
         for (const QString &node : std::as_const(*nodes)) {
@@ -214,6 +241,7 @@ QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double am
             try {
                 const HttpResponse response = co_await m_http.postJson(
                     node + QStringLiteral("/transactions/new"), signedTransaction.json);
+                ensureAlive(self);
                 diag(QStringLiteral("Response from %1: %2").arg(node).arg(response.status));
                 diag(QStringLiteral("the data is ") + data);
                 if (response.status == 201)
