@@ -32,21 +32,10 @@ std::string wordsJson(const QStringList &words)
     return out + "]";
 }
 
-template<class T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const std::exception &e) {
-        return errorText(e);
-    }
-    return {};
-}
-
-QStringList statesOf(CreateWalletCubit &cubit, QStringList &into)
+// Records the name of every state the controller announces.
+void statesOf(CreateWalletCubit &cubit, QStringList &into)
 {
     QObject::connect(&cubit, &CubitBase::changed, &cubit, [&] { into.append(stateName(cubit.state()).section(u'.', 1)); });
-    return into;
 }
 } // namespace
 

@@ -11,18 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kUnreachable = QStringLiteral("http://127.0.0.1:1");
-
-// Runs a task to its end and gives the text of its failure, or an empty text.
-template<class T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (const std::exception &e) {
-        return errorText(e);
-    }
-    return {};
-}
 } // namespace
 
 class WalletServiceTest : public QObject {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QCoroTask>
 
 #include <exception>
@@ -46,4 +48,16 @@ inline void runTask(QCoro::Task<void> task)
 {
     if (const std::exception_ptr error = QCoro::waitFor(detail::captureVoid(std::move(task))).error)
         std::rethrow_exception(error);
+}
+
+// Runs a task to its end and gives the text form of its failure, or an empty text.
+template<class T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (const std::exception &e) {
+        return errorText(e);
+    }
+    return {};
 }
