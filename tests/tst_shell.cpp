@@ -4,6 +4,7 @@
 
 #include <QCoroTimer>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -85,6 +86,15 @@ private slots:
         QCOMPARE(bar.accessibleName(), "second");
         QTRY_COMPARE(bar.currentText(), QString());
         QCOMPARE(bar.pending(), 0);
+
+        // "Dismiss" closes a message at once and lets the next one in.
+        bar.show("long", MessageBar::Kind::error, 1h, {QIcon(), true});
+        bar.show("after", MessageBar::Kind::success, 1h);
+        auto *dismiss = bar.findChild<QPushButton *>("messageBarDismiss");
+        QVERIFY(!dismiss->isHidden());
+        dismiss->click();
+        QCOMPARE(bar.currentText(), "after");
+        QVERIFY(dismiss->isHidden());
     }
 };
 

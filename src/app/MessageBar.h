@@ -1,12 +1,20 @@
 #pragma once
 
 #include <QFrame>
+#include <QIcon>
 #include <QQueue>
 #include <QTimer>
 
 #include <chrono>
 
 class QLabel;
+class QPushButton;
+
+// Extras a message may carry: an icon before the text, and a "Dismiss" action that closes it.
+struct MessageDecoration {
+    QIcon icon;
+    bool dismissible = false;
+};
 
 // One transient message at a time at the foot of the window; later ones wait their turn.
 // It belongs to the window, so a message outlives the screen that showed it.
@@ -17,8 +25,10 @@ public:
 
     explicit MessageBar(QWidget *window);
 
+    using Decoration = MessageDecoration;
+
     void show(const QString &text, Kind kind = Kind::info,
-              std::chrono::milliseconds duration = std::chrono::seconds(4));
+              std::chrono::milliseconds duration = std::chrono::seconds(4), Decoration decoration = {});
 
     // The message on display, or an empty text.
     QString currentText() const;
@@ -33,12 +43,16 @@ private:
         QString text;
         Kind kind;
         std::chrono::milliseconds duration;
+        Decoration decoration;
     };
 
     void showNext();
+    void finishCurrent();
     void place();
 
+    QLabel *m_icon;
     QLabel *m_label;
+    QPushButton *m_dismiss;
     QQueue<Message> m_queue;
     QTimer m_timer;
     bool m_showing = false;

@@ -619,5 +619,6 @@ void MiningDashboard::_pasteUrl()
 
 void MiningDashboard::_showMessageBar(bool confirmation, const QString &text)
 {
-    m_context.messages.show(text, confirmation ? MessageBar::Kind::success : MessageBar::Kind::error, 3s);
+    m_context.messages.show(text, confirmation ? MessageBar::Kind::success : MessageBar::Kind::error, 3s,
+                            {Icons::icon(confirmation ? Icons::Kind::check : Icons::Kind::alert, Qt::white), true});
 }

@@ -67,6 +67,15 @@ void draw(QPainter &p, Icons::Kind kind, const QColor &color)
         path.moveTo(20, 12); path.lineTo(4, 12);
         path.moveTo(10, 6); path.lineTo(4, 12); path.lineTo(10, 18);
         break;
+    case Icons::Kind::check:
+        path.addEllipse(QPointF(12, 12), 9, 9);
+        path.moveTo(8, 12); path.lineTo(11, 15); path.lineTo(16, 9);
+        break;
+    case Icons::Kind::alert:
+        path.moveTo(12, 3); path.lineTo(22, 20); path.lineTo(2, 20); path.closeSubpath();
+        path.moveTo(12, 9); path.lineTo(12, 14);
+        path.moveTo(12, 17); path.lineTo(12, 17.2);
+        break;
     case Icons::Kind::copy:
         path.addRoundedRect(8, 8, 12, 13, 2, 2);
         path.moveTo(16, 8); path.lineTo(16, 4); path.lineTo(4, 4); path.lineTo(4, 17); path.lineTo(8, 17);
