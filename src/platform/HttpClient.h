@@ -33,8 +33,6 @@ public:
     // Posts `body` with "Content-Type: application/json".
     QCoro::Task<HttpResponse> postJson(QString url, QByteArray body);
 
-    const Options &options() const { return m_options; }
-
 private:
     QCoro::Task<HttpResponse> send(QString url, const QByteArray *body);
 

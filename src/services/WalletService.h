@@ -31,9 +31,7 @@ public:
     WalletService(PreferenceStore &preferences, CredentialStore &credentials, HttpClient &http,
                   const Settings &settings, QObject *parent = nullptr);
 
-    std::chrono::milliseconds nodeUpdateInterval() const { return m_nodeUpdateInterval; }
     const QString &publicKey() const { return m_publicKey; }
-    const QString &keyServiceUrl() const { return m_keyServiceUrl; }
 
     // Loads privateKey and publicKey from storage; a failure is logged and reaches no caller.
     QCoro::Task<void> _updateKeys();
