@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QToolButton>
 
 namespace {
 const char *styleName(Theme::Text style)
@@ -77,4 +78,17 @@ void Theme::name(QWidget *control, const char *objectName, const QString &access
 {
     control->setObjectName(QLatin1String(objectName));
     control->setAccessibleName(accessibleName);
+}
+
+QToolButton *Theme::iconButton(const char *objectName, const QString &tip, const QIcon &icon, int iconSize,
+                               QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    name(button, objectName, tip);
+    button->setToolTip(tip);
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }

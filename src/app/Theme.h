@@ -4,6 +4,8 @@
 #include <QString>
 
 class QApplication;
+class QIcon;
+class QToolButton;
 class QWidget;
 
 // The application's look: dark, orange primary, black backgrounds.
@@ -18,4 +20,7 @@ enum class Text { headline, body, small };
 QLabel *label(const char *objectName, const QString &text, Text style, QWidget *parent = nullptr);
 // Every control gets an object name for the tests and an accessible name a person would read.
 void name(QWidget *control, const char *objectName, const QString &accessibleName);
+// A flat icon button whose tooltip is also its accessible name.
+QToolButton *iconButton(const char *objectName, const QString &tip, const QIcon &icon, int iconSize = 24,
+                        QWidget *parent = nullptr);
 } // namespace Theme

@@ -56,13 +56,7 @@ QLabel *cardTitle(const char *objectName, const QString &text)
 
 QToolButton *iconButton(const char *objectName, const QString &tip, const QIcon &icon)
 {
-    auto *button = new QToolButton;
-    Theme::name(button, objectName, tip);
-    button->setToolTip(tip);
-    button->setIcon(icon);
-    button->setIconSize(QSize(20, 20));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
+    auto *button = Theme::iconButton(objectName, tip, icon, 20);
     button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 8px; padding: 5px; }"
                                          "QToolButton:hover { background: #262626; }"
                                          "QToolButton:focus { border: 1px solid white; }"));

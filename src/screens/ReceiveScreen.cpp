@@ -97,13 +97,7 @@ ReceiveScreen::ReceiveScreen(ScreenContext &context, QWidget *parent)
 
     auto *bar = new AppBar(tr("Receive"), this);
     connect(bar, &AppBar::backClicked, this, [this] { m_context.navigator.pop(); });
-    auto *close = new QToolButton(bar);
-    close->setIcon(closeIcon(kOrange));
-    close->setIconSize(QSize(24, 24));
-    close->setToolTip(tr("Close"));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    Theme::name(close, "closeButton", tr("Close"));
+    auto *close = Theme::iconButton("closeButton", tr("Close"), closeIcon(kOrange), 24, bar);
     connect(close, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
     bar->layout()->addWidget(close);
     layout->addWidget(bar);

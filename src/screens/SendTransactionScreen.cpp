@@ -174,12 +174,7 @@ QWidget *SendTransactionScreen::buildToAddress()
     m_recipientField->setPlaceholderText(tr("Enter recipient address"));
     m_recipientField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 8px 0; }"));
-    auto *scan = new QToolButton;
-    scan->setIcon(Icons::icon(Icons::Kind::qr, kOrange));
-    scan->setIconSize(QSize(24, 24));
-    scan->setToolTip(tr("Scan QR code"));
-    scan->setAutoRaise(true);
-    Theme::name(scan, "scanButton", tr("Scan QR code"));
+    auto *scan = Theme::iconButton("scanButton", tr("Scan QR code"), Icons::icon(Icons::Kind::qr, kOrange));
     connect(scan, &QToolButton::clicked, this, [this] { startDetached(_scanQRCode()); });
     row->addWidget(m_recipientField, 1);
     row->addWidget(scan);

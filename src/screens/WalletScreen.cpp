@@ -156,12 +156,7 @@ QWidget *WalletScreen::buildOverview()
     auto *topBar = new QHBoxLayout;
     topBar->setContentsMargins(32, 24, 32, 8);
     topBar->addWidget(Theme::label("overviewTitle", tr("Wallet Overview"), Theme::Text::headline), 1);
-    auto *refresh = new QToolButton;
-    refresh->setIcon(Icons::icon(Icons::Kind::refresh, Qt::white));
-    refresh->setIconSize(QSize(24, 24));
-    refresh->setToolTip(tr("Refresh"));
-    refresh->setAutoRaise(true);
-    Theme::name(refresh, "refreshButton", tr("Refresh"));
+    auto *refresh = Theme::iconButton("refreshButton", tr("Refresh"), Icons::icon(Icons::Kind::refresh, Qt::white));
     connect(refresh, &QToolButton::clicked, this, &WalletScreen::_refreshWallet);
     topBar->addWidget(refresh);
     pageLayout->addLayout(topBar);

@@ -6,16 +6,14 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-AppBar::AppBar(const QString &title, QWidget *parent) : QWidget(parent), m_back(new QToolButton(this))
+AppBar::AppBar(const QString &title, QWidget *parent)
+    : QWidget(parent),
+      m_back(Theme::iconButton("backButton", tr("Back"),
+                               Icons::icon(Icons::Kind::back, QColor(QLatin1String(Theme::kPrimary))), 24, this))
 {
     setObjectName(QStringLiteral("appBar"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 16, 8);
-    m_back->setIcon(Icons::icon(Icons::Kind::back, QColor(QLatin1String(Theme::kPrimary))));
-    m_back->setIconSize(QSize(24, 24));
-    m_back->setToolTip(tr("Back"));
-    m_back->setAutoRaise(true);
-    Theme::name(m_back, "backButton", tr("Back"));
     connect(m_back, &QToolButton::clicked, this, &AppBar::backClicked);
     auto *heading = Theme::label("appBarTitle", title, Theme::Text::body, this);
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
