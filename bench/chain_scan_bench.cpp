@@ -3,7 +3,7 @@
 //
 //   chain_scan_bench [--blocks N] [--per-block M] [--reps R]
 
-#include "services/ChainScanner.h"
+#include "chain/ChainScanner.h"
 
 #include <QByteArray>
 #include <QDateTime>

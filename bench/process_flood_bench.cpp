@@ -5,7 +5,7 @@
 //
 // Usage: process_flood_bench [lines=100000] [persist interval ms=250]
 
-#include "blocs/ProcessCubit.h"
+#include "mining/ProcessCubit.h"
 #include "platform/Async.h"
 
 #include <QCoreApplication>

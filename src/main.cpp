@@ -1,5 +1,5 @@
-#include "app/Application.h"
-#include "app/MyApp.h"
+#include "gui/app/Application.h"
+#include "gui/app/MyApp.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"

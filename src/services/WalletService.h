@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/Transaction.h"
-#include "services/ChainScanner.h"
+#include "chain/ChainScanner.h"
+#include "chain/Transaction.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "DevnetProcess.h"
-#include "blocs/CreateWalletCubit.h"
-#include "blocs/WalletCubit.h"
+#include "accounts/CreateWalletCubit.h"
 #include "services/WalletService.h"
 #include "support/DiagCapture.h"
 #include "support/RunTask.h"
+#include "wallet/WalletCubit.h"
 
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"

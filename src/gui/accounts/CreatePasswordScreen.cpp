@@ -1,0 +1,146 @@
+#include "gui/accounts/CreatePasswordScreen.h"
+
+#include "accounts/CreateWalletCubit.h"
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/FilledCheckBox.h"
+#include "gui/widgets/ModalSpinner.h"
+#include "platform/AppError.h"
+#include "platform/Async.h"
+#include "platform/PreferenceStore.h"
+#include "services/PasswordRecord.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kGrey = QStringLiteral("#9E9E9E");
+// Beyond this the form stops growing and stands in the middle; inside it, all is left-aligned.
+constexpr int kMaxFormWidth = 560;
+} // namespace
+
+CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent),
+      m_context(context),
+      m_passwordField(new QLineEdit),
+      m_acknowledgeBox(new FilledCheckBox),
+      m_createButton(new QPushButton(tr("CREATE WALLET")))
+{
+    setObjectName(QStringLiteral("createPasswordScreen"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto *form = new QWidget(this);
+    form->setMaximumWidth(kMaxFormWidth);
+    outer->addWidget(form);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(Theme::label("createPasswordTitle", tr("Create password"), Theme::Text::headline, form));
+    column->addSpacing(8);
+    auto *subtitle = Theme::label("createPasswordSubtitle", tr("This unlocks your Orvan wallet only on this device"),
+                                  Theme::Text::body, form);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey));
+    column->addWidget(subtitle);
+    column->addSpacing(32);
+
+    Theme::name(m_passwordField, "newPasswordField", tr("Password"));
+    m_passwordField->setPlaceholderText(tr("Password"));
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #212121; color: white; font-size: 16px; border: none; border-radius: 8px;"
+        " padding: 14px 12px; lineedit-password-character: 8226; }"));
+    QPalette palette = m_passwordField->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(kGrey));
+    m_passwordField->setPalette(palette);
+    connect(m_passwordField, &QLineEdit::textChanged, this, &CreatePasswordScreen::_validatePassword);
+    column->addWidget(m_passwordField);
+    column->addSpacing(16);
+
+    const QString acknowledgement = tr("I understand that Orvan cannot recover this password for me.");
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    Theme::name(m_acknowledgeBox, "acknowledgeBox", acknowledgement);
+    connect(m_acknowledgeBox, &QCheckBox::toggled, this, [this](bool checked) {
+        m_acknowledged = checked;
+        refresh();
+    });
+    auto *sentence = Theme::label("acknowledgeText", acknowledgement, Theme::Text::body, form);
+    sentence->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey));
+    sentence->setCursor(Qt::PointingHandCursor);
+    toggleOnClick(sentence, m_acknowledgeBox);
+    row->addWidget(m_acknowledgeBox, 0, Qt::AlignTop);
+    row->addWidget(sentence, 1);
+    column->addLayout(row);
+    column->addStretch();
+
+    Theme::name(m_createButton, "createWalletButton", tr("CREATE WALLET"));
+    m_createButton->setFixedHeight(50);
+    m_createButton->setCursor(Qt::PointingHandCursor);
+    m_createButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 25px; padding: 0 32px; }"));
+    connect(m_createButton, &QPushButton::clicked, this, [this] { startDetached(_createWalletAndNavigate()); });
+    column->addWidget(m_createButton);
+
+    refresh();
+}
+
+CreatePasswordScreen::~CreatePasswordScreen()
+{
+    // setText, unlike clear, also drops the field's undo history.
+    m_passwordField->setText(QString());
+    m_password.clear();
+}
+
+void CreatePasswordScreen::_validatePassword(const QString &text)
+{
+    m_password = text;
+    m_passwordValid = text.size() >= kMinimumLength; // UTF-16 code units
+    refresh();
+}
+
+void CreatePasswordScreen::refresh()
+{
+    m_createButton->setEnabled(m_passwordValid && m_acknowledged && !m_busy);
+}
+
+QCoro::Task<void> CreatePasswordScreen::_createWalletAndNavigate()
+{
+    if (!m_passwordValid || !m_acknowledged || m_busy)
+        co_return;
+    m_busy = true;
+    refresh();
+    QPointer<CreatePasswordScreen> self(this);
+    ScreenContext &context = m_context;
+    const QString password = m_password;
+    QPointer<ModalSpinner> dialog = new ModalSpinner(this);
+    // Hashing holds the thread for a moment: show the spinner before it starts.
+    dialog->repaint();
+    try {
+        PreferenceStore &preferences = context.registry.context().preferences;
+        preferences.setString(PrefKey::password, PasswordRecord::create(password));
+        // A record that never reaches the disk would lock the user out at the next start.
+        if (!preferences.sync())
+            throw AppError(QStringLiteral("The password could not be stored"));
+        co_await context.registry.get<CreateWalletCubit>().createWallet(password);
+        if (!self)
+            co_return;
+        delete dialog;
+        context.navigator.pushAndRemoveAll(new WalletScreen(context));
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+        delete dialog;
+        m_busy = false;
+        refresh();
+        context.messages.show(tr("Failed to create wallet. Please try again."), MessageBar::Kind::error);
+    }
+}

@@ -1,0 +1,485 @@
+#include "gui/accounts/CreateWalletScreen.h"
+
+#include "accounts/CreateWalletCubit.h"
+#include "accounts/PasskeyCubit.h"
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/FilledCheckBox.h"
+#include "gui/widgets/FlowLayout.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/PageSlide.h"
+#include "gui/widgets/Spinner.h"
+#include "platform/Async.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kColumnWidth = 640;
+// Focus follows the first character typed into one of these fields.
+constexpr int kFocusAdvancingFields = 11;
+constexpr auto kPageSlide = 300ms;
+constexpr auto kPasteStep = 50ms;
+// Room under a page's button for the window's message bar, so a message never hides it.
+constexpr int kMessageRoom = 72;
+
+const QString kProcessing = QStringLiteral("Processing...");
+const QString kFailedToProcess = QStringLiteral("Failed to process. Please try again.");
+const QString kFailedToCreate = QStringLiteral("Failed to create wallet. Please try again.");
+
+const QString kFieldStyle = QStringLiteral(
+    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
+    "            padding: 12px 14px; font-size: 16px; lineedit-password-character: 8226; }"
+    "QLineEdit:focus { border: 1px solid #FF9800; }");
+const QString kWordFieldStyle = QStringLiteral(
+    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 8px;"
+    "            padding: 8px 10px; font-size: 14px; }"
+    "QLineEdit:focus { border: 1px solid #FF9800; }");
+
+// Centres `content` and keeps it at most one reading column wide.
+QWidget *column(QWidget *content)
+{
+    auto *outer = new QWidget;
+    auto *row = new QHBoxLayout(outer);
+    row->setContentsMargins(0, 0, 0, 0);
+    content->setMaximumWidth(kColumnWidth);
+    row->addStretch(1);
+    row->addWidget(content, 1000);
+    row->addStretch(1);
+    return outer;
+}
+
+QVBoxLayout *contentLayout(QWidget *content)
+{
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A page of the wizard: its content scrolls, its action button stays at the foot.
+QWidget *makePage(const char *objectName, QWidget *content, QPushButton *action)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QLatin1String(objectName));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, kMessageRoom);
+    layout->setSpacing(16);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(column(content));
+    layout->addWidget(scroll, 1);
+    if (action)
+        layout->addWidget(column(action));
+    return page;
+}
+
+QPushButton *actionButton(const char *objectName, const QString &label)
+{
+    auto *button = new QPushButton(label);
+    Theme::name(button, objectName, label);
+    button->setMinimumHeight(56);
+    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; }"));
+    return button;
+}
+
+QLabel *secondary(const char *objectName, const QString &text)
+{
+    auto *label = Theme::label(objectName, text, Theme::Text::body);
+    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    return label;
+}
+
+// A green disc with a tick, for the last page.
+QPixmap tickImage(int size)
+{
+    QPixmap image(size * 2, size * 2);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x4C, 0xAF, 0x50));
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    QPainterPath tick;
+    tick.moveTo(size * 0.28, size * 0.52);
+    tick.lineTo(size * 0.44, size * 0.67);
+    tick.lineTo(size * 0.73, size * 0.36);
+    painter.setPen(QPen(Qt::black, size * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+    return image;
+}
+} // namespace
+
+CreateWalletScreen::CreateWalletScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent),
+      m_context(context),
+      m_cubit(context.registry.get<CreateWalletCubit>()),
+      m_passkey(context.registry.get<PasskeyCubit>()),
+      m_enteredWords(kWordCount)
+{
+    setObjectName(QStringLiteral("createWalletScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("wizardPages"));
+    m_pages->addWidget(buildPasswordPage());
+    m_pages->addWidget(buildSecurePage());
+    m_pages->addWidget(buildVerifyPage());
+    m_pages->addWidget(buildDonePage());
+    layout->addWidget(m_pages);
+
+    connect(&m_cubit, &CubitBase::changed, this, &CreateWalletScreen::onCreateWalletState);
+    connect(&m_passkey, &CubitBase::changed, this, &CreateWalletScreen::showPhrasePage);
+    showPhrasePage();
+}
+
+CreateWalletScreen::~CreateWalletScreen()
+{
+    // The password and the words leave the widgets with the screen. setText, unlike clear,
+    // also drops the fields' undo history.
+    forgetPassword();
+    m_pasteField->setText(QString());
+    for (QLineEdit *field : std::as_const(m_wordFields))
+        field->setText(QString());
+    for (QLabel *word : std::as_const(m_phraseWords))
+        word->setText(QString());
+    m_enteredWords.fill(QString());
+}
+
+QWidget *CreateWalletScreen::buildPasswordPage()
+{
+    auto *content = new QWidget;
+    auto *layout = contentLayout(content);
+    layout->addWidget(Theme::label("passwordTitle", tr("Create password"), Theme::Text::headline));
+    layout->addSpacing(8);
+    layout->addWidget(secondary("passwordLine", tr("This unlocks your Orvan wallet only on this device")));
+    layout->addSpacing(32);
+
+    m_passwordField = new QLineEdit;
+    Theme::name(m_passwordField, "passwordField", tr("Password"));
+    m_passwordField->setPlaceholderText(tr("Password"));
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setStyleSheet(kFieldStyle);
+    connect(m_passwordField, &QLineEdit::textChanged, this, &CreateWalletScreen::_validatePassword);
+    layout->addWidget(m_passwordField);
+    layout->addSpacing(24);
+
+    // The sentence wraps on narrow windows, which a check box's own text cannot.
+    const QString sentence = tr("I understand that Orvan cannot recover this password for me.");
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_acknowledgeBox = new QCheckBox;
+    Theme::name(m_acknowledgeBox, "acknowledgeBox", sentence);
+    m_acknowledgeBox->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; }"));
+    // The style draws the box from these roles: a grey outline and an orange tick on black.
+    QPalette boxColours = m_acknowledgeBox->palette();
+    boxColours.setColor(QPalette::Window, QColor(0xB0, 0xB0, 0xB0));
+    boxColours.setColor(QPalette::Base, QColor(0x12, 0x12, 0x12));
+    boxColours.setColor(QPalette::Text, QColor(QLatin1String(Theme::kPrimary)));
+    m_acknowledgeBox->setPalette(boxColours);
+    auto *text = Theme::label("acknowledgeText", sentence, Theme::Text::small);
+    text->setStyleSheet(QStringLiteral("color: white;"));
+    toggleOnClick(text, m_acknowledgeBox);
+    row->addWidget(m_acknowledgeBox, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    layout->addLayout(row);
+    layout->addStretch();
+    connect(m_acknowledgeBox, &QCheckBox::toggled, this, [this](bool ticked) {
+        m_acknowledged = ticked;
+        m_createButton->setEnabled(m_isPasswordValid && m_acknowledged);
+    });
+
+    m_createButton = actionButton("createWalletButton", tr("CREATE WALLET"));
+    m_createButton->setEnabled(false);
+    connect(m_createButton, &QPushButton::clicked, this, [this] {
+        if (m_isPasswordValid && m_acknowledged)
+            startDetached(m_cubit.createWallet(m_password));
+    });
+    return makePage("passwordPage", content, m_createButton);
+}
+
+QWidget *CreateWalletScreen::buildSecurePage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("securePage"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_phraseViews = new QStackedWidget;
+    m_phraseViews->setObjectName(QStringLiteral("phraseViews"));
+    layout->addWidget(m_phraseViews);
+
+    m_loadingView = new QWidget;
+    auto *loading = new QVBoxLayout(m_loadingView);
+    auto *spinner = new Spinner(QColor(QLatin1String(Theme::kPrimary)), 48);
+    spinner->setObjectName(QStringLiteral("phraseSpinner"));
+    loading->addWidget(spinner, 0, Qt::AlignCenter);
+
+    m_generateView = new QWidget;
+    auto *generate = new QVBoxLayout(m_generateView);
+    auto *generateButton = new QPushButton(tr("Generate Recovery Phrase"));
+    Theme::name(generateButton, "generateButton", tr("Generate Recovery Phrase"));
+    generateButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; }"));
+    connect(generateButton, &QPushButton::clicked, this, [this] { startDetached(m_cubit.generateAndStorePasskey()); });
+    generate->addWidget(generateButton, 0, Qt::AlignCenter);
+
+    auto *content = new QWidget;
+    auto *column = contentLayout(content);
+    column->addWidget(Theme::label("secureTitle", tr("Secure your wallet"), Theme::Text::headline));
+    column->addSpacing(8);
+    column->addWidget(secondary("secureText", tr("These recovery phrases are the only way to restore your wallet. "
+                                                 "Write it down in order on a piece of paper and store it in a safe place.")));
+    column->addSpacing(24);
+    m_wordGrid = new QWidget;
+    m_wordGrid->setObjectName(QStringLiteral("phraseGrid"));
+    new FlowLayout(m_wordGrid, 10);
+    column->addWidget(m_wordGrid);
+    column->addSpacing(24);
+    auto *copy = new QPushButton(Icons::icon(Icons::Kind::copy, Qt::black), tr("Copy"));
+    Theme::name(copy, "copyButton", tr("Copy"));
+    copy->setIconSize(QSize(20, 20));
+    copy->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 24px; border-radius: 12px; }"));
+    connect(copy, &QPushButton::clicked, this, &CreateWalletScreen::copyPhrase);
+    column->addWidget(copy, 0, Qt::AlignLeft);
+    column->addStretch();
+    auto *submit = actionButton("submitButton", tr("SUBMIT"));
+    connect(submit, &QPushButton::clicked, this, &CreateWalletScreen::_nextPage);
+    m_wordsView = makePage("phraseView", content, submit);
+
+    m_phraseViews->addWidget(m_loadingView);
+    m_phraseViews->addWidget(m_generateView);
+    m_phraseViews->addWidget(m_wordsView);
+    return page;
+}
+
+QWidget *CreateWalletScreen::buildVerifyPage()
+{
+    auto *content = new QWidget;
+    auto *layout = contentLayout(content);
+    layout->addWidget(Theme::label("verifyTitle", tr("Verify Secret Recovery Keys"), Theme::Text::headline));
+    layout->addSpacing(8);
+    layout->addWidget(secondary("verifyText", tr("Enter the secret recovery keys given to you in the correct order.")));
+    layout->addSpacing(24);
+
+    auto *pasteRow = new QHBoxLayout;
+    pasteRow->setSpacing(12);
+    m_pasteField = new QLineEdit;
+    Theme::name(m_pasteField, "pasteField", tr("Paste your recovery phrase here"));
+    m_pasteField->setPlaceholderText(tr("Paste your recovery phrase here"));
+    m_pasteField->setStyleSheet(kFieldStyle);
+    auto *paste = new QPushButton(tr("Paste"));
+    Theme::name(paste, "pasteButton", tr("Paste"));
+    paste->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 12px 24px; border-radius: 12px; }"));
+    connect(paste, &QPushButton::clicked, this, [this] { startDetached(_pasteRecoveryPhrase()); });
+    pasteRow->addWidget(m_pasteField, 1);
+    pasteRow->addWidget(paste);
+    layout->addLayout(pasteRow);
+    layout->addSpacing(24);
+
+    auto *grid = new QWidget;
+    grid->setObjectName(QStringLiteral("wordGrid"));
+    auto *flow = new FlowLayout(grid, 10);
+    for (int i = 0; i < kWordCount; ++i) {
+        auto *field = new QLineEdit;
+        const QString position = QString::number(i + 1);
+        Theme::name(field, qPrintable(QStringLiteral("wordField%1").arg(position)), tr("Word %1").arg(position));
+        field->setPlaceholderText(position);
+        field->setFixedWidth(100);
+        field->setStyleSheet(kWordFieldStyle);
+        connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { onWordEdited(i, text); });
+        flow->addWidget(field);
+        m_wordFields.append(field);
+    }
+    layout->addWidget(grid);
+    layout->addStretch();
+
+    auto *verify = actionButton("verifyButton", tr("VERIFY"));
+    connect(verify, &QPushButton::clicked, this, [this] { startDetached(m_cubit.verifyRecoveryPhrase(m_enteredWords)); });
+    return makePage("verifyPage", content, verify);
+}
+
+QWidget *CreateWalletScreen::buildDonePage()
+{
+    auto *content = new QWidget;
+    auto *layout = contentLayout(content);
+    layout->addStretch();
+    auto *tick = new QLabel;
+    tick->setObjectName(QStringLiteral("successIcon"));
+    tick->setPixmap(tickImage(120));
+    tick->setAccessibleName(tr("Done"));
+    layout->addWidget(tick, 0, Qt::AlignHCenter);
+    layout->addSpacing(32);
+    auto *title = Theme::label("congratulationsTitle", tr("Congratulations!"), Theme::Text::headline);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    layout->addSpacing(12);
+    auto *line = secondary("congratulationsText", tr("You have successfully created your Orvan wallet."));
+    line->setAlignment(Qt::AlignCenter);
+    layout->addWidget(line);
+    layout->addStretch();
+
+    m_goButton = actionButton("goToWalletButton", tr("GO TO WALLET"));
+    connect(m_goButton, &QPushButton::clicked, this, [this] { startDetached(m_cubit.createAccount()); });
+    return makePage("congratulationsPage", content, m_goButton);
+}
+
+void CreateWalletScreen::_nextPage()
+{
+    if (m_currentPage >= 3)
+        return;
+    if (m_currentPage == 0)
+        forgetPassword(); // stored as its record by now; the wizard has no way back to it
+    ++m_currentPage;
+    slideToPage(m_pages, m_currentPage, kPageSlide);
+    if (m_currentPage == 1 && !m_passkey.state().isEmpty()) {
+        // Words held from an earlier run show at once; reading them again makes sure they are
+        // still the stored phrase (a logout since would otherwise leave a phrase that can
+        // never be verified).
+        startDetached(m_passkey.readPasskey());
+    }
+}
+
+void CreateWalletScreen::_validatePassword(const QString &text)
+{
+    m_password = text;
+    m_isPasswordValid = text.size() >= 8; // UTF-16 code units
+    m_createButton->setEnabled(m_isPasswordValid && m_acknowledged);
+}
+
+void CreateWalletScreen::forgetPassword()
+{
+    m_password.clear();
+    const QSignalBlocker quiet(m_passwordField);
+    m_passwordField->setText(QString());
+}
+
+void CreateWalletScreen::onCreateWalletState()
+{
+    if (m_finished)
+        return;
+    const CreateWalletState state = m_cubit.state();
+    // The page on screen when the state came decides the page reactions: the success that
+    // brings the wizard to the last page must not also finish it.
+    const int shownPage = m_currentPage;
+
+    switch (state) {
+    case CreateWalletState::loading:
+        m_context.messages.show(kProcessing, MessageBar::Kind::info);
+        break;
+    case CreateWalletState::success:
+        _nextPage();
+        break;
+    case CreateWalletState::failure:
+        m_context.messages.show(kFailedToProcess, MessageBar::Kind::error);
+        break;
+    default:
+        break;
+    }
+
+    if (shownPage == 1 && state == CreateWalletState::phraseKeyCreated)
+        startDetached(m_passkey.readPasskey());
+    if (shownPage == 3 && state == CreateWalletState::success)
+        finish();
+    if (shownPage == 3 && state == CreateWalletState::failure)
+        m_context.messages.show(kFailedToCreate, MessageBar::Kind::error);
+
+    showPhrasePage();
+    m_goButton->setEnabled(state != CreateWalletState::loading);
+}
+
+void CreateWalletScreen::showPhrasePage()
+{
+    if (m_cubit.state() == CreateWalletState::loading) {
+        m_phraseViews->setCurrentWidget(m_loadingView);
+        return;
+    }
+    const QStringList &words = m_passkey.state();
+    if (words.isEmpty()) {
+        m_phraseViews->setCurrentWidget(m_generateView);
+        return;
+    }
+    // The grid follows the held words; rebuilt only when they change.
+    bool same = words.size() == m_phraseWords.size();
+    for (int i = 0; same && i < words.size(); ++i)
+        same = m_phraseWords[i]->property("word").toString() == words[i];
+    if (!same) {
+        for (QLabel *word : std::as_const(m_phraseWords)) {
+            word->setText(QString());
+            delete word;
+        }
+        m_phraseWords.clear();
+        for (int i = 0; i < words.size(); ++i) {
+            auto *word = Theme::label(qPrintable(QStringLiteral("phraseWord%1").arg(i + 1)),
+                                      QStringLiteral("%1. %2").arg(i + 1).arg(words[i]), Theme::Text::body,
+                                      m_wordGrid);
+            word->setWordWrap(false);
+            word->setProperty("word", words[i]);
+            word->setStyleSheet(QStringLiteral("background: #1E1E1E; border: 1px solid #3A3A3A; border-radius: 8px;"
+                                               "padding: 8px 12px; font-size: 15px;"));
+            m_wordGrid->layout()->addWidget(word);
+            m_phraseWords.append(word);
+        }
+    }
+    m_phraseViews->setCurrentWidget(m_wordsView);
+}
+
+void CreateWalletScreen::copyPhrase()
+{
+    QGuiApplication::clipboard()->setText(m_passkey.state().join(QLatin1Char(' ')));
+    m_context.messages.show(tr("Recovery phrase copied to clipboard"), MessageBar::Kind::info);
+}
+
+void CreateWalletScreen::onWordEdited(int index, const QString &text)
+{
+    m_enteredWords[index] = text.trimmed();
+    if (!text.isEmpty() && index < kFocusAdvancingFields)
+        m_wordFields[index + 1]->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()
+{
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    if (!clipboard || !clipboard->hasText())
+        co_return;
+    // Single spaces only: any other white space stays inside the words.
+    const QStringList parts = clipboard->text().split(QLatin1Char(' '));
+    if (parts.size() != kWordCount) {
+        m_context.messages.show(tr("Invalid recovery phrase. Please check and try again."), MessageBar::Kind::error);
+        co_return;
+    }
+    QPointer<CreateWalletScreen> self(this);
+    for (int i = 0; i < kWordCount; ++i) {
+        co_await QCoro::sleepFor(i * kPasteStep);
+        if (!self)
+            co_return;
+        m_wordFields[i]->setText(parts[i]);
+        m_enteredWords[i] = parts[i];
+    }
+}
+
+void CreateWalletScreen::finish()
+{
+    m_finished = true;
+    m_context.navigator.pushReplacement(new WalletScreen(m_context));
+}

@@ -1,0 +1,318 @@
+#include "gui/accounts/LoadWalletScreen.h"
+
+#include "accounts/CreateWalletCubit.h"
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/AppBar.h"
+#include "gui/widgets/FlowLayout.h"
+#include "gui/widgets/Spinner.h"
+#include "platform/Async.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSet>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int kColumnWidth = 720;
+constexpr int kMaxWordWidth = 120;
+
+const QString kFieldStyle = QStringLiteral(
+    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
+    "            padding: 12px 14px; font-size: 16px; }"
+    "QLineEdit:focus { border: 1px solid #FF9800; }");
+const QString kWordStyle = QStringLiteral(
+    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 8px;"
+    "            padding: 8px 8px; font-size: 14px; }"
+    "QLineEdit:focus { border: 1px solid #FF9800; }");
+const QString kWordErrorStyle = QStringLiteral(
+    "QLineEdit { background: rgba(239, 83, 80, 40); color: white; border: 1px solid #EF5350; border-radius: 8px;"
+    "            padding: 8px 8px; font-size: 14px; }");
+
+QLabel *sectionTitle(const char *objectName, const QString &text)
+{
+    auto *label = Theme::label(objectName, text, Theme::Text::body);
+    label->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    return label;
+}
+
+// Every run of white space becomes one space; the ends are trimmed and the case lowered.
+QString normalisePhrase(const QString &text)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.trimmed().toLower().replace(whiteSpace, QStringLiteral(" "));
+}
+} // namespace
+
+LoadWalletScreen::LoadWalletScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_cubit(context.registry.get<CreateWalletCubit>()), m_words(kWordCount)
+{
+    setObjectName(QStringLiteral("loadWalletScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new AppBar(tr("Load Existing Wallet"), this);
+    connect(bar, &AppBar::backClicked, this, [this] { m_context.navigator.pop(); });
+    layout->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *centring = new QHBoxLayout(body);
+    // The foot leaves room for the window's message bar below the button.
+    centring->setContentsMargins(24, 16, 24, 80);
+    auto *content = new QWidget;
+    content->setMaximumWidth(kColumnWidth);
+    centring->addStretch(1);
+    centring->addWidget(content, 1000);
+    centring->addStretch(1);
+
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Theme::label("loadTitle", tr("Verify Secret Recovery Keys"), Theme::Text::headline));
+    column->addSpacing(8);
+    auto *line = Theme::label("loadText", tr("Enter your 24-word recovery phrase in the correct order."), Theme::Text::body);
+    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    column->addWidget(line);
+    column->addSpacing(32);
+    column->addWidget(buildPasteSection());
+    column->addSpacing(32);
+    column->addWidget(buildWordSection());
+    column->addSpacing(32);
+    column->addWidget(_buildSubmitButton());
+    column->addStretch();
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    connect(&m_cubit, &CubitBase::changed, this, &LoadWalletScreen::onCreateWalletState);
+    showSubmitState();
+}
+
+LoadWalletScreen::~LoadWalletScreen()
+{
+    // The words leave the widgets with the screen; setText also drops the undo history.
+    m_pasteField->setText(QString());
+    for (const WordCell &cell : std::as_const(m_cells))
+        cell.field->setText(QString());
+    m_words.fill(QString());
+}
+
+QWidget *LoadWalletScreen::buildPasteSection()
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(sectionTitle("pasteTitle", tr("Paste Recovery Phrase")));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_pasteField = new QLineEdit;
+    Theme::name(m_pasteField, "pasteField", tr("Paste your 24-word phrase here"));
+    m_pasteField->setPlaceholderText(tr("Paste your 24-word phrase here"));
+    m_pasteField->setStyleSheet(kFieldStyle);
+    auto *paste = new QPushButton(tr("Paste"));
+    Theme::name(paste, "pasteButton", tr("Paste"));
+    paste->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 12px 24px; border-radius: 12px; }"));
+    connect(paste, &QPushButton::clicked, this, &LoadWalletScreen::_pasteAndFill);
+    row->addWidget(m_pasteField, 1);
+    row->addWidget(paste);
+    layout->addLayout(row);
+    return section;
+}
+
+QWidget *LoadWalletScreen::buildWordSection()
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(sectionTitle("wordsTitle", tr("Enter Recovery Words")));
+    auto *grid = new QWidget;
+    grid->setObjectName(QStringLiteral("wordGrid"));
+    auto *flow = new FlowLayout(grid, 8);
+    for (int i = 0; i < kWordCount; ++i) {
+        const WordCell cell = _buildWordField(i);
+        flow->addWidget(cell.cell);
+        m_cells.append(cell);
+    }
+    layout->addWidget(grid);
+    return section;
+}
+
+LoadWalletScreen::WordCell LoadWalletScreen::_buildWordField(int index)
+{
+    const QString position = QString::number(index + 1);
+    auto *cell = new QWidget;
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *field = new QLineEdit;
+    Theme::name(field, qPrintable(QStringLiteral("wordField%1").arg(position)), tr("Word %1").arg(position));
+    field->setPlaceholderText(tr("Word %1").arg(position));
+    field->setStyleSheet(kWordStyle);
+    auto *error = Theme::label(qPrintable(QStringLiteral("wordError%1").arg(position)), QString(), Theme::Text::small);
+    error->setStyleSheet(QStringLiteral("color: #EF5350; font-size: 12px; padding-left: 4px;"));
+    error->hide();
+    layout->addWidget(field);
+    layout->addWidget(error);
+    layout->addStretch();
+
+    connect(field, &QLineEdit::textEdited, this, [this, index](const QString &text) { onWordEdited(index, text); });
+    // Enter moves on to the next control, except from the last word.
+    if (index < kWordCount - 1)
+        connect(field, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    return {cell, field, error};
+}
+
+QWidget *LoadWalletScreen::_buildSubmitButton()
+{
+    const QString label = tr("VERIFY AND LOAD WALLET");
+    m_submitButton = new QPushButton(label);
+    Theme::name(m_submitButton, "loadButton", label);
+    m_submitButton->setMinimumHeight(56);
+    m_submitButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; }"));
+    auto *inside = new QHBoxLayout(m_submitButton);
+    m_submitSpinner = new Spinner(Qt::black, 24, m_submitButton);
+    m_submitSpinner->setObjectName(QStringLiteral("loadSpinner"));
+    inside->addWidget(m_submitSpinner, 0, Qt::AlignCenter);
+    m_submitSpinner->hide();
+    connect(m_submitButton, &QPushButton::clicked, this, &LoadWalletScreen::_validateRecoveryPhrase);
+    return m_submitButton;
+}
+
+void LoadWalletScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int wordWidth = qMin(width() / 4, kMaxWordWidth);
+    for (const WordCell &cell : std::as_const(m_cells))
+        cell.cell->setFixedWidth(wordWidth);
+}
+
+void LoadWalletScreen::_pasteAndFill()
+{
+    try {
+        const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+        if (!clipboard || !clipboard->hasText()) {
+            _showError(tr("No text found in clipboard."));
+            return;
+        }
+        const QString phrase = normalisePhrase(clipboard->text());
+        const QStringList words = phrase.split(QLatin1Char(' '));
+        if (words.size() != kWordCount) {
+            _showError(tr("Recovery phrase must contain exactly 24 words."));
+            return;
+        }
+        for (int i = 0; i < kWordCount; ++i) {
+            m_cells[i].field->setText(words[i]);
+            m_words[i] = words[i];
+        }
+        m_pasteField->setText(phrase);
+        m_pasteField->setCursorPosition(0);
+        m_fieldErrors.clear();
+        showFieldErrors();
+        m_pasteField->clearFocus();
+    } catch (const std::exception &) {
+        _showError(tr("Error processing clipboard data"));
+    }
+}
+
+void LoadWalletScreen::onWordEdited(int index, const QString &text)
+{
+    m_words[index] = text.trimmed();
+    if (m_fieldErrors.remove(index))
+        showFieldErrors();
+}
+
+void LoadWalletScreen::_validateRecoveryPhrase()
+{
+    if (m_isValidating)
+        return;
+    m_isValidating = true;
+    m_fieldErrors.clear();
+    showSubmitState();
+    try {
+        QStringList normalised;
+        for (const QString &word : std::as_const(m_words))
+            normalised.append(word.trimmed().toLower());
+        for (int i = 0; i < kWordCount; ++i)
+            if (normalised[i].isEmpty())
+                m_fieldErrors.insert(i, tr("Required"));
+        if (!m_fieldErrors.isEmpty())
+            _showError(tr("Please fill in all words"));
+        else if (QSet<QString>(normalised.cbegin(), normalised.cend()).size() < kWordCount)
+            _showError(tr("Duplicate words detected in recovery phrase"));
+        else
+            startDetached(m_cubit.validatedPasskey(normalised));
+    } catch (const std::exception &) {
+        _showError(tr("An error occurred while validating the recovery phrase"));
+    }
+    m_isValidating = false;
+    if (!m_leaving) {
+        showFieldErrors();
+        showSubmitState();
+    }
+}
+
+void LoadWalletScreen::onCreateWalletState()
+{
+    if (m_leaving)
+        return;
+    showSubmitState();
+    switch (m_cubit.state()) {
+    case CreateWalletState::phraseKeyCreated:
+        m_leaving = true;
+        _showSuccess();
+        startDetached(m_cubit.createAccount());
+        m_context.navigator.pushReplacement(new WalletScreen(m_context));
+        break;
+    case CreateWalletState::failure:
+        _showError(tr("Invalid recovery phrase. Please try again."));
+        break;
+    default:
+        break;
+    }
+}
+
+void LoadWalletScreen::showFieldErrors()
+{
+    for (int i = 0; i < kWordCount; ++i) {
+        const WordCell &cell = m_cells[i];
+        const QString error = m_fieldErrors.value(i);
+        cell.field->setStyleSheet(error.isEmpty() ? kWordStyle : kWordErrorStyle);
+        cell.field->setAccessibleDescription(error);
+        cell.error->setText(error);
+        cell.error->setVisible(!error.isEmpty());
+    }
+}
+
+void LoadWalletScreen::showSubmitState()
+{
+    const bool busy = m_isValidating || m_cubit.state() == CreateWalletState::loading;
+    m_submitButton->setEnabled(!busy);
+    m_submitButton->setText(busy ? QString() : tr("VERIFY AND LOAD WALLET"));
+    m_submitButton->setAccessibleDescription(busy ? tr("Loading") : QString());
+    m_submitSpinner->setVisible(busy);
+}
+
+void LoadWalletScreen::_showError(const QString &text)
+{
+    m_context.messages.show(text, MessageBar::Kind::error, 4s);
+}
+
+void LoadWalletScreen::_showSuccess()
+{
+    m_context.messages.show(tr("Wallet loaded successfully!"), MessageBar::Kind::success, 2s);
+}

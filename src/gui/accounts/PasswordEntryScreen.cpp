@@ -1,0 +1,211 @@
+#include "gui/accounts/PasswordEntryScreen.h"
+
+#include "gui/accounts/CreatePasswordScreen.h"
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/FadeSlideEffect.h"
+#include "gui/widgets/ImageView.h"
+#include "platform/PreferenceStore.h"
+#include "services/PasswordRecord.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QStyle>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+// The slide starts half an element's height lower.
+constexpr qreal kSlideFrom = 0.5;
+
+QEasingCurve cubic(QPointF c1, QPointF c2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
+    return curve;
+}
+const QEasingCurve kEaseIn = cubic({0.42, 0}, {1, 1});
+const QEasingCurve kEaseOut = cubic({0, 0}, {0.58, 1});
+
+QIcon lockIcon(const QColor &color)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(2, 2);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath shackle;
+    shackle.moveTo(8, 11);
+    shackle.lineTo(8, 8);
+    shackle.arcTo(8, 4, 8, 8, 180, -180);
+    shackle.lineTo(16, 11);
+    painter.drawPath(shackle);
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
+    painter.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
+} // namespace
+
+PasswordEntryScreen::PasswordEntryScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("passwordEntryScreen"));
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *columnWidget = new QWidget(this);
+    columnWidget->setMaximumWidth(480);
+    outer->addWidget(columnWidget);
+    auto *column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch();
+
+    auto *logo = new ImageView(QLatin1String(kLogo), QSize(120, 120), columnWidget);
+    logo->setObjectName(QStringLiteral("passwordLogo"));
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(48);
+    auto *title = Theme::label("welcomeBackTitle", tr("Welcome Back!"), Theme::Text::headline, columnWidget);
+    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold;"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addSpacing(24);
+    QWidget *passwordBox = _buildPasswordField(tr("Enter your password"));
+    column->addWidget(passwordBox);
+    column->addSpacing(24);
+    auto *unlock = new QPushButton(tr("Unlock"), columnWidget);
+    Theme::name(unlock, "unlockButton", tr("Unlock"));
+    unlock->setCursor(Qt::PointingHandCursor);
+    unlock->setMinimumHeight(48); // room for the corner radius of 24
+    unlock->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 48px; border-radius: 24px; }"));
+    connect(unlock, &QPushButton::clicked, this, &PasswordEntryScreen::_verifyPassword);
+    column->addWidget(unlock, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    m_logoEffect = new FadeSlideEffect(logo);
+    m_titleEffect = new FadeSlideEffect(title);
+    m_fieldEffect = new FadeSlideEffect(passwordBox);
+    m_buttonEffect = new FadeSlideEffect(unlock);
+    logo->setGraphicsEffect(m_logoEffect);
+    title->setGraphicsEffect(m_titleEffect);
+    passwordBox->setGraphicsEffect(m_fieldEffect);
+    unlock->setGraphicsEffect(m_buttonEffect);
+
+    _setupAnimations();
+}
+
+PasswordEntryScreen::~PasswordEntryScreen()
+{
+    m_passwordField->removeEventFilter(this);
+    // setText, unlike clear, also drops the field's undo history.
+    m_passwordField->setText(QString());
+}
+
+QWidget *PasswordEntryScreen::_buildPasswordField(const QString &hint)
+{
+    // A filled box with the lock at its start; the outline thickens while the field has the
+    // focus (the padding gives the pixel back so nothing moves).
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("passwordBox"));
+    box->setStyleSheet(QStringLiteral("#passwordBox { background: #212121; border: 1px solid %1; border-radius: 12px;"
+                                      " padding: 1px; }"
+                                      "#passwordBox[focused=\"true\"] { border-width: 2px; padding: 0px; }")
+                           .arg(QLatin1String(Theme::kPrimary)));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 4, 12, 4);
+    row->setSpacing(10);
+    auto *lock = new QLabel(box);
+    lock->setPixmap(lockIcon(QColor(QLatin1String(Theme::kPrimary))).pixmap(22, 22));
+    row->addWidget(lock);
+
+    m_passwordField = new QLineEdit(box);
+    Theme::name(m_passwordField, "passwordField", hint);
+    m_passwordField->setPlaceholderText(hint);
+    m_passwordField->setEchoMode(QLineEdit::Password);
+    m_passwordField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; font-size: 16px;"
+                                                  " border: none; padding: 10px 0; lineedit-password-character: 8226; }"));
+    QPalette palette = m_passwordField->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 138));
+    m_passwordField->setPalette(palette);
+    m_passwordField->installEventFilter(this);
+    row->addWidget(m_passwordField, 1);
+    box->setFocusProxy(m_passwordField);
+    return box;
+}
+
+bool PasswordEntryScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_passwordField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        QWidget *box = m_passwordField->parentWidget();
+        box->setProperty("focused", event->type() == QEvent::FocusIn);
+        box->style()->unpolish(box);
+        box->style()->polish(box);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PasswordEntryScreen::_setupAnimations()
+{
+    m_animationController = new QVariantAnimation(this);
+    m_animationController->setObjectName(QStringLiteral("entranceAnimation"));
+    m_animationController->setDuration(kEntranceMs);
+    m_animationController->setStartValue(0.0);
+    m_animationController->setEndValue(1.0);
+    connect(m_animationController, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { animate(value.toReal()); });
+    // In place, the pictures need no more redirecting through the effects.
+    connect(m_animationController, &QVariantAnimation::finished, this, [this] {
+        for (FadeSlideEffect *effect : {m_logoEffect, m_titleEffect, m_fieldEffect, m_buttonEffect})
+            effect->setEnabled(false);
+    });
+    animate(0);
+    m_animationController->start();
+    // After the navigator has put this screen on the stack, so that it can be replaced.
+    QTimer::singleShot(0, this, &PasswordEntryScreen::_checkPasswordExists);
+}
+
+void PasswordEntryScreen::animate(qreal progress)
+{
+    // Fade over the first half (ease in), then slide over the second half (ease out).
+    const qreal fade = progress < 0.5 ? kEaseIn.valueForProgress(progress / 0.5) : 1.0;
+    const qreal slide = progress < 0.5 ? 0.0 : kEaseOut.valueForProgress((progress - 0.5) / 0.5);
+    const qreal offset = kSlideFrom * (1 - slide);
+    m_logoEffect->setOpacity(fade);
+    m_logoEffect->setOffset(offset);
+    m_titleEffect->setOpacity(fade);
+    m_fieldEffect->setOffset(offset);
+    m_buttonEffect->setOffset(offset);
+}
+
+void PasswordEntryScreen::_checkPasswordExists()
+{
+    if (m_context.registry.context().preferences.contains(PrefKey::password))
+        return;
+    if (m_context.navigator.top() == this)
+        m_context.navigator.pushReplacement(new CreatePasswordScreen(m_context));
+}
+
+void PasswordEntryScreen::_verifyPassword()
+{
+    // Read afresh on every press: the record may have changed since the screen opened.
+    const std::optional<QString> record = m_context.registry.context().preferences.string(PrefKey::password);
+    if (record && PasswordRecord::verify(*record, m_passwordField->text())) {
+        if (m_context.navigator.top() == this)
+            m_context.navigator.pushReplacement(new WalletScreen(m_context));
+        return;
+    }
+    m_context.messages.show(tr("Incorrect password. Please try again."));
+}

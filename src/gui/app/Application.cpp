@@ -1,0 +1,46 @@
+#include "gui/app/Application.h"
+
+#include "gui/app/MyApp.h"
+#include "platform/Diag.h"
+#include "platform/PreferenceStore.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+void reportPlugin(const QString &plugin, const QString &error)
+{
+    diag(QStringLiteral("Failed to register plugin %1: %2. The application may not function as expected.")
+             .arg(plugin, error));
+}
+} // namespace
+
+void registerPlatformPlugins(const PreferenceStore &preferences)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        reportPlugin(QStringLiteral("documents directory"), QStringLiteral("no documents directory is known"));
+    else if (!QDir().mkpath(documents))
+        reportPlugin(QStringLiteral("documents directory"), QStringLiteral("cannot create ") + documents);
+
+    if (preferences.status() != QSettings::NoError)
+        reportPlugin(QStringLiteral("preference store"),
+                     preferences.status() == QSettings::AccessError ? QStringLiteral("access denied")
+                                                                    : QStringLiteral("the stored file is damaged"));
+}
+
+Application::Application(AppContext context)
+{
+    PreferenceStore &preferences = context.preferences;
+    // Every start goes back to the default nodes: a list grown during an earlier run never survives.
+    preferences.setStringList(PrefKey::nodes, context.settings.defaultNodeUrls);
+    const bool accountCreated = preferences.boolean(PrefKey::accountCreated).value_or(false);
+    m_registry = std::make_unique<Registry>(std::move(context));
+    m_window = std::make_unique<MyApp>(*m_registry, accountCreated);
+}
+
+Application::~Application()
+{
+    m_window.reset();
+    m_registry.reset();
+}

@@ -1,0 +1,99 @@
+#include "gui/app/MessageBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+const char *background(MessageBar::Kind kind)
+{
+    switch (kind) {
+    case MessageBar::Kind::success: return "#2E7D32";
+    case MessageBar::Kind::error: return "#C62828";
+    case MessageBar::Kind::info: break;
+    }
+    return "#323232";
+}
+} // namespace
+
+MessageBar::MessageBar(QWidget *window)
+    : QFrame(window), m_icon(new QLabel(this)), m_label(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this))
+{
+    setObjectName(QStringLiteral("messageBar"));
+    m_label->setObjectName(QStringLiteral("messageBarText"));
+    m_label->setWordWrap(true);
+    m_dismiss->setObjectName(QStringLiteral("messageBarDismiss"));
+    m_dismiss->setAccessibleName(tr("Dismiss"));
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 10, 10);
+    layout->setSpacing(12);
+    layout->addWidget(m_icon);
+    layout->addWidget(m_label, 1);
+    layout->addWidget(m_dismiss);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &MessageBar::finishCurrent);
+    connect(m_dismiss, &QPushButton::clicked, this, &MessageBar::finishCurrent);
+    window->installEventFilter(this);
+    hide();
+}
+
+void MessageBar::show(const QString &text, Kind kind, std::chrono::milliseconds duration, Decoration decoration)
+{
+    m_queue.enqueue({text, kind, duration, std::move(decoration)});
+    if (!m_showing)
+        showNext();
+}
+
+QString MessageBar::currentText() const
+{
+    return m_showing ? m_label->text() : QString();
+}
+
+void MessageBar::finishCurrent()
+{
+    m_timer.stop();
+    m_showing = false;
+    hide();
+    showNext();
+}
+
+void MessageBar::showNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    const Message message = m_queue.dequeue();
+    m_showing = true;
+    m_kind = message.kind;
+    m_label->setText(message.text);
+    m_icon->setVisible(!message.decoration.icon.isNull());
+    m_icon->setPixmap(message.decoration.icon.pixmap(20, 20));
+    m_dismiss->setVisible(message.decoration.dismissible);
+    setAccessibleName(message.text);
+    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 10px; }"
+                                 "#messageBarText { color: white; font-size: 14px; background: transparent; }"
+                                 "#messageBarDismiss { background: transparent; color: white; font-size: 14px;"
+                                 " font-weight: bold; padding: 6px 10px; }")
+                      .arg(QLatin1String(background(message.kind))));
+    place();
+    QFrame::show();
+    raise();
+    m_timer.start(message.duration);
+}
+
+void MessageBar::place()
+{
+    const QWidget *window = parentWidget();
+    const int margin = 10;
+    const int width = window->width() - 2 * margin;
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry(margin, window->height() - height - margin, width, height);
+}
+
+bool MessageBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing)
+        place();
+    return QFrame::eventFilter(watched, event);
+}

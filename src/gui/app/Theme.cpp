@@ -1,0 +1,94 @@
+#include "gui/app/Theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QToolButton>
+
+namespace {
+const char *styleName(Theme::Text style)
+{
+    switch (style) {
+    case Theme::Text::headline: return "headline";
+    case Theme::Text::body: return "body";
+    case Theme::Text::small: return "small";
+    }
+    return "body";
+}
+} // namespace
+
+void Theme::apply(QApplication &app)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    app.setApplicationDisplayName(QString());
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QPalette palette;
+    const QColor black(Qt::black), white(Qt::white), orange(QString::fromLatin1(kPrimary));
+    palette.setColor(QPalette::Window, black);
+    palette.setColor(QPalette::WindowText, white);
+    palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2A, 0x2A, 0x2A));
+    palette.setColor(QPalette::Text, white);
+    palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 150));
+    palette.setColor(QPalette::Button, orange);
+    palette.setColor(QPalette::ButtonText, black);
+    palette.setColor(QPalette::Highlight, orange);
+    palette.setColor(QPalette::HighlightedText, black);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x32, 0x32, 0x32));
+    palette.setColor(QPalette::ToolTipText, white);
+    palette.setColor(QPalette::Link, orange);
+    app.setPalette(palette);
+
+    app.setStyleSheet(QStringLiteral(R"(
+QMainWindow, QStackedWidget, QStackedWidget > QWidget { background: black; }
+QLabel { color: white; font-size: 16px; background: transparent; }
+QLabel[textStyle="headline"] { font-size: 24px; font-weight: bold; }
+QLabel[textStyle="small"] { color: rgba(255, 255, 255, 179); font-size: 14px; }
+QPushButton { background: %1; color: black; font-size: 18px; font-weight: bold;
+              padding: 16px 32px; border: none; border-radius: 4px; }
+QPushButton:hover { background: #FFA726; }
+QPushButton:pressed { background: #F57C00; }
+QPushButton:disabled { background: #5A4A33; color: #222222; }
+QPushButton:focus { outline: 2px solid white; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle { background: #3A3A3A; border-radius: 3px; min-height: 24px; min-width: 24px; }
+QScrollBar::handle:hover { background: #555555; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
+QToolTip { color: white; background: #323232; border: none; padding: 4px; }
+)")
+                          .arg(QLatin1String(kPrimary)));
+}
+
+QLabel *Theme::label(const char *objectName, const QString &text, Text style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setProperty("textStyle", QLatin1String(styleName(style)));
+    label->setWordWrap(true);
+    return label;
+}
+
+void Theme::name(QWidget *control, const char *objectName, const QString &accessibleName)
+{
+    control->setObjectName(QLatin1String(objectName));
+    control->setAccessibleName(accessibleName);
+}
+
+QToolButton *Theme::iconButton(const char *objectName, const QString &tip, const QIcon &icon, int iconSize,
+                               QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    name(button, objectName, tip);
+    button->setToolTip(tip);
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}

@@ -1,0 +1,618 @@
+#include "gui/mining/MiningDashboard.h"
+
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/mining/MiningStyle.h"
+#include "gui/mining/TerminalModel.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/Spinner.h"
+#include "mining/ProcessCubit.h"
+#include "platform/Async.h"
+#include "wallet/WalletCubit.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+using MiningStyle::Glyph;
+
+namespace {
+constexpr int kSidebarWidth = 300;
+const QColor kOrange(QLatin1String(Theme::kPrimary));
+
+QString rgba(const QColor &color, int alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+QFrame *card(const char *objectName, QWidget *parent = nullptr)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(objectName));
+    frame->setStyleSheet(QStringLiteral("#%1 { background: #121212; border: 1px solid #262626; border-radius: 16px; }")
+                             .arg(QLatin1String(objectName)));
+    return frame;
+}
+
+QLabel *cardTitle(const char *objectName, const QString &text)
+{
+    auto *label = Theme::label(objectName, text, Theme::Text::body);
+    label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    return label;
+}
+
+QToolButton *iconButton(const char *objectName, const QString &tip, const QIcon &icon)
+{
+    auto *button = Theme::iconButton(objectName, tip, icon, 20);
+    button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 8px; padding: 5px; }"
+                                         "QToolButton:hover { background: #262626; }"
+                                         "QToolButton:focus { border: 1px solid white; }"));
+    return button;
+}
+
+// A coloured button with a white label and icon; the label is also its accessible name.
+void setAction(QPushButton *button, const QString &label, const QColor &color, const QIcon &icon)
+{
+    button->setText(label);
+    button->setAccessibleName(label);
+    button->setIcon(icon);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 15px; font-weight: bold;"
+                                         " padding: 11px 16px; border: 2px solid transparent; border-radius: 10px; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:focus { border: 2px solid white; }")
+                              .arg(color.name(), color.lighter(115).name(), color.darker(120).name()));
+}
+
+QPushButton *actionButton(const char *objectName, const QString &label, const QColor &color, const QIcon &icon)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(QLatin1String(objectName));
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAction(button, label, color, icon);
+    return button;
+}
+
+void setRunning(QPushButton *button, bool running, const QString &start, const QString &stop)
+{
+    if (button->property("running").isValid() && button->property("running").toBool() == running)
+        return;
+    button->setProperty("running", running);
+    if (running)
+        setAction(button, stop, MiningStyle::kRed, MiningStyle::icon(Glyph::stop, Qt::white, 18));
+    else
+        setAction(button, start, MiningStyle::kGreen, MiningStyle::icon(Glyph::play, Qt::white, 18));
+}
+
+// "Active" in green or "Inactive" in red, behind a dot of the same colour.
+class StatusPill : public QLabel {
+public:
+    StatusPill(const char *objectName, QString row) : m_row(std::move(row))
+    {
+        setObjectName(QLatin1String(objectName));
+        setFixedHeight(22);
+        setActive(false);
+    }
+
+    void setActive(bool active)
+    {
+        if (m_known && active == m_active)
+            return;
+        m_known = true;
+        m_active = active;
+        const QColor color = active ? MiningStyle::kGreen : MiningStyle::kRed;
+        setText(active ? MiningDashboard::tr("Active") : MiningDashboard::tr("Inactive"));
+        setAccessibleName(m_row + QStringLiteral(": ") + text());
+        setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; border-radius: 11px;"
+                                     " padding: 0 10px 0 22px; font-size: 12px; font-weight: bold; }")
+                          .arg(color.name(), rgba(color, 38)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_active ? MiningStyle::kGreen : MiningStyle::kRed);
+        painter.drawEllipse(QPointF(13, height() / 2.0), 3.5, 3.5);
+    }
+
+private:
+    QString m_row;
+    bool m_active = false;
+    bool m_known = false;
+};
+
+QLabel *dot(const QColor &color)
+{
+    auto *label = new QLabel;
+    label->setFixedSize(12, 12);
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(color.name()));
+    return label;
+}
+
+QLabel *iconLabel(const QIcon &icon, int size)
+{
+    auto *label = new QLabel;
+    label->setPixmap(icon.pixmap(size, size));
+    return label;
+}
+} // namespace
+
+MiningDashboard::MiningDashboard(ScreenContext &context, QWidget *parent)
+    : QWidget(parent),
+      m_context(context),
+      m_process(context.registry.get<ProcessCubit>()),
+      m_wallet(context.registry.get<WalletCubit>())
+{
+    setObjectName(QStringLiteral("miningDashboard"));
+    setFont(MiningStyle::headingFont());
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Built in visual order, so the tab order follows it.
+    layout->addWidget(buildSidebar());
+    layout->addWidget(buildMainArea(), 1);
+
+    connect(&m_process, &CubitBase::changed, this, &MiningDashboard::showProcessState);
+    connect(&m_wallet, &CubitBase::changed, this, &MiningDashboard::showWalletState);
+    showProcessState();
+    showWalletState();
+    applyLayout();
+
+    // The installation check runs once the first frame is on screen, every time the screen opens.
+    m_title->installEventFilter(this);
+}
+
+MiningDashboard::~MiningDashboard() = default;
+
+MiningDashboard::Layout MiningDashboard::layoutFor(int width)
+{
+    if (width > 1200)
+        return Layout::wide;
+    if (width > 600)
+        return Layout::medium;
+    return Layout::narrow;
+}
+
+bool MiningDashboard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::Paint && !m_checkScheduled) {
+        m_checkScheduled = true;
+        m_title->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { startDetached(m_process.checkCloudflared()); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MiningDashboard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void MiningDashboard::applyLayout()
+{
+    const Layout layout = layoutFor(width());
+    m_sidebar->setVisible(layout == Layout::wide || (layout == Layout::medium && m_isSidebarVisible));
+    m_menuButton->setVisible(layout != Layout::wide);
+    m_compactCard->setVisible(layout != Layout::wide);
+}
+
+// --- sidebar ---
+
+QWidget *MiningDashboard::buildSidebar()
+{
+    m_sidebar = new QFrame(this);
+    m_sidebar->setObjectName(QStringLiteral("miningSidebar"));
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    m_sidebar->setStyleSheet(QStringLiteral("#miningSidebar { background: #0D0D0D; border-right: 1px solid #222222; }"));
+    auto *layout = new QVBoxLayout(m_sidebar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 16, 16, 8);
+    auto *back = iconButton("backButton", tr("Back"), Icons::icon(Icons::Kind::back, kOrange));
+    back->setIconSize(QSize(24, 24));
+    connect(back, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
+    header->addWidget(back);
+    header->addSpacing(4);
+    header->addWidget(iconLabel(Icons::icon(Icons::Kind::layers, kOrange, 28), 28));
+    auto *brand = Theme::label("sidebarTitle", QStringLiteral("Orvantis"), Theme::Text::headline);
+    brand->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+    header->addWidget(brand, 1);
+    layout->addLayout(header);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sidebarScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus); // the tab order goes through the controls, not their frame
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(16, 8, 16, 16);
+    columnLayout->setSpacing(16);
+    columnLayout->addWidget(buildWalletCard());
+    columnLayout->addWidget(buildStatusCard());
+    columnLayout->addWidget(buildQuickActions());
+    columnLayout->addStretch();
+    scroll->setWidget(column);
+    layout->addWidget(scroll, 1);
+    return m_sidebar;
+}
+
+QWidget *MiningDashboard::buildWalletCard()
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("walletBalanceCard"));
+    frame->setStyleSheet(QStringLiteral("#walletBalanceCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                        " stop:0 #2B1D0A, stop:1 #141414); border: 1px solid #3A2A12; border-radius: 16px; }"));
+    m_walletCard = frame;
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+
+    // One of the three is shown, after the wallet holder's state.
+    auto *spinner = new Spinner(kOrange, 28);
+    spinner->setObjectName(QStringLiteral("walletBalanceSpinner"));
+    m_walletLoading = spinner;
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+
+    m_walletLoaded = new QWidget;
+    auto *loadedLayout = new QVBoxLayout(m_walletLoaded);
+    loadedLayout->setContentsMargins(0, 0, 0, 0);
+    loadedLayout->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    auto *label = Theme::label("walletBalanceLabel", tr("Balance"), Theme::Text::small);
+    label->setWordWrap(false);
+    top->addWidget(label, 1);
+    auto *badge = Theme::label("walletBalanceBadge", QStringLiteral("OVN"), Theme::Text::small);
+    badge->setWordWrap(false);
+    badge->setFixedHeight(20);
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: none; border-radius: 8px; padding: 0 8px;"
+                                        " font-size: 12px; font-weight: bold;")
+                             .arg(kOrange.name(), rgba(kOrange, 40)));
+    top->addWidget(badge);
+    loadedLayout->addLayout(top);
+    m_walletBalance = Theme::label("walletBalanceAmount", QString(), Theme::Text::headline);
+    m_walletBalance->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: bold;"));
+    m_walletBalance->setWordWrap(false);
+    loadedLayout->addWidget(m_walletBalance);
+    layout->addWidget(m_walletLoaded);
+
+    auto *errorText = Theme::label("walletBalanceError", tr("⚠️ Error loading balance"), Theme::Text::body);
+    errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(MiningStyle::kRed.name()));
+    m_walletError = errorText;
+    layout->addWidget(errorText);
+    return frame;
+}
+
+QWidget *MiningDashboard::buildStatusCard()
+{
+    auto *frame = card("statusCard");
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(12);
+    layout->addWidget(cardTitle("statusTitle", tr("Mining Status")));
+    auto row = [&](const char *labelName, const QString &label, QLabel *pill) {
+        auto *line = new QHBoxLayout;
+        auto *text = Theme::label(labelName, label, Theme::Text::body);
+        text->setStyleSheet(QStringLiteral("font-size: 14px; color: rgba(255, 255, 255, 200);"));
+        line->addWidget(text, 1);
+        line->addWidget(pill);
+        layout->addLayout(line);
+    };
+    m_cloudflaredPill = new StatusPill("cloudflaredPill", tr("Cloudflared"));
+    m_serverPill = new StatusPill("serverPill", tr("Server"));
+    m_miningPill = new StatusPill("miningPill", tr("Mining"));
+    row("cloudflaredRowLabel", tr("Cloudflared"), m_cloudflaredPill);
+    row("serverRowLabel", tr("Server"), m_serverPill);
+    row("miningRowLabel", tr("Mining"), m_miningPill);
+    return frame;
+}
+
+QWidget *MiningDashboard::buildQuickActions()
+{
+    auto *frame = card("quickActions");
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    layout->addWidget(cardTitle("quickActionsTitle", tr("Quick Actions")));
+    m_miningButton = actionButton("miningButton", QString(), MiningStyle::kGreen, {});
+    setRunning(m_miningButton, false, tr("Start Mining"), tr("Stop Mining"));
+    connect(m_miningButton, &QPushButton::clicked, this, &MiningDashboard::_handleMiningToggle);
+    layout->addWidget(m_miningButton);
+    auto *check = actionButton("checkCloudflaredButton", tr("Check Cloudflared"), MiningStyle::kBlue,
+                               Icons::icon(Icons::Kind::refresh, Qt::white, 18));
+    connect(check, &QPushButton::clicked, this, [this] { startDetached(m_process.checkCloudflared()); });
+    layout->addWidget(check);
+    return frame;
+}
+
+// --- main area ---
+
+QWidget *MiningDashboard::buildMainArea()
+{
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("miningMain"));
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *topBar = new QHBoxLayout;
+    topBar->setContentsMargins(16, 16, 24, 8);
+    topBar->setSpacing(8);
+    m_menuButton = iconButton("menuButton", tr("Menu"), MiningStyle::icon(Glyph::menu, Qt::white));
+    m_menuButton->setIconSize(QSize(24, 24));
+    connect(m_menuButton, &QToolButton::clicked, this, [this] {
+        m_isSidebarVisible = !m_isSidebarVisible;
+        applyLayout();
+    });
+    topBar->addWidget(m_menuButton);
+    m_title = Theme::label("dashboardTitle", tr("Mining Dashboard"), Theme::Text::headline);
+    m_title->setWordWrap(false);
+    topBar->addWidget(m_title, 1);
+    layout->addLayout(topBar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("mainScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(24, 8, 24, 24);
+    columnLayout->setSpacing(16);
+    columnLayout->addWidget(buildCompactBalanceCard());
+    columnLayout->addWidget(buildConfiguration());
+    columnLayout->addWidget(buildTerminal(), 1);
+    scroll->setWidget(column);
+    layout->addWidget(scroll, 1);
+    return area;
+}
+
+QWidget *MiningDashboard::buildCompactBalanceCard()
+{
+    auto *frame = card("compactBalanceCard");
+    m_compactCard = frame;
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(14);
+    auto *icon = iconLabel(Icons::icon(Icons::Kind::wallet, kOrange, 24), 24);
+    icon->setFixedSize(44, 44);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(rgba(kOrange, 38)));
+    layout->addWidget(icon);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(Theme::label("currentBalanceLabel", tr("Current Balance"), Theme::Text::small));
+    m_miningBalance = Theme::label("miningBalance", QString(), Theme::Text::headline);
+    m_miningBalance->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+    m_miningBalance->setWordWrap(false);
+    text->addWidget(m_miningBalance);
+    layout->addLayout(text, 1);
+    return frame;
+}
+
+QWidget *MiningDashboard::buildConfiguration()
+{
+    auto *frame = card("configSection");
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(18, 16, 18, 18);
+    layout->setSpacing(12);
+    layout->addWidget(cardTitle("configTitle", tr("Cloudflared Configuration")));
+
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("urlBox"));
+    box->setStyleSheet(QStringLiteral("#urlBox { background: #1E1E1E; border: 1px solid #333333; border-radius: 12px; }"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 4, 6, 4);
+    row->setSpacing(8);
+    row->addWidget(iconLabel(MiningStyle::icon(Glyph::link, QColor(255, 255, 255, 150), 20), 20));
+    m_urlField = new QLineEdit;
+    const QString hint = tr("Enter your server URL");
+    Theme::name(m_urlField, "urlField", hint);
+    m_urlField->setPlaceholderText(hint);
+    m_urlField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: transparent; border: none; color: white; font-size: 15px; padding: 8px 0; }"));
+    row->addWidget(m_urlField, 1);
+    auto *paste = iconButton("pasteButton", tr("Paste"), MiningStyle::icon(Glyph::paste, kOrange));
+    connect(paste, &QToolButton::clicked, this, &MiningDashboard::_pasteUrl);
+    row->addWidget(paste);
+    layout->addWidget(box);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_serverButton = actionButton("serverButton", QString(), MiningStyle::kGreen, {});
+    setRunning(m_serverButton, false, tr("Start Server"), tr("Stop Server"));
+    connect(m_serverButton, &QPushButton::clicked, this, &MiningDashboard::_handleServerToggle);
+    buttons->addWidget(m_serverButton);
+    auto *checkStatus = actionButton("checkStatusButton", tr("Check Status"), MiningStyle::kBlue,
+                                     Icons::icon(Icons::Kind::refresh, Qt::white, 18));
+    connect(checkStatus, &QPushButton::clicked, this, [this] { startDetached(m_process.checkCloudflared()); });
+    buttons->addWidget(checkStatus);
+    layout->addLayout(buttons);
+    return frame;
+}
+
+QWidget *MiningDashboard::buildTerminal()
+{
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("terminalPanel"));
+    panel->setStyleSheet(QStringLiteral("#terminalPanel { background: #0A0A0A; border: 1px solid #262626; border-radius: 14px; }"));
+    panel->setMinimumHeight(260);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("terminalHeader"));
+    header->setStyleSheet(QStringLiteral("#terminalHeader { background: #161616; border-top-left-radius: 13px;"
+                                         " border-top-right-radius: 13px; border-bottom: 1px solid #262626; }"));
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(14, 6, 8, 6);
+    headerLayout->setSpacing(8);
+    for (const QColor &color : {QColor(0xFF, 0x5F, 0x57), QColor(0xFE, 0xBC, 0x2E), QColor(0x28, 0xC8, 0x40)})
+        headerLayout->addWidget(dot(color));
+    headerLayout->addSpacing(8);
+    auto *title = Theme::label("terminalTitle", tr("Terminal Output"), Theme::Text::body);
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold; color: rgba(255, 255, 255, 200);"));
+    title->setWordWrap(false);
+    headerLayout->addWidget(title, 1);
+    auto *copyAll = iconButton("copyAllButton", tr("Copy all"), Icons::icon(Icons::Kind::copy, Qt::white, 20));
+    connect(copyAll, &QToolButton::clicked, this, [this] { _copyTerminalOutput(m_drawn.terminalOutput); });
+    headerLayout->addWidget(copyAll);
+    auto *clear = iconButton("clearTerminalButton", tr("Clear terminal"), MiningStyle::icon(Glyph::clear, Qt::white, 20));
+    connect(clear, &QToolButton::clicked, this, [this] { m_process.clearTerminal(); });
+    headerLayout->addWidget(clear);
+    layout->addWidget(header);
+
+    auto *urlRow = new QFrame;
+    m_urlRow = urlRow;
+    urlRow->setObjectName(QStringLiteral("urlRow"));
+    urlRow->setStyleSheet(QStringLiteral("#urlRow { background: %1; border-bottom: 1px solid #262626; }")
+                              .arg(rgba(MiningStyle::kBlue, 26)));
+    auto *urlLayout = new QHBoxLayout(urlRow);
+    urlLayout->setContentsMargins(14, 4, 8, 4);
+    urlLayout->setSpacing(8);
+    urlLayout->addWidget(iconLabel(MiningStyle::icon(Glyph::link, MiningStyle::kBlue, 18), 18));
+    m_tunnelUrl = new QLabel;
+    m_tunnelUrl->setObjectName(QStringLiteral("tunnelUrl"));
+    m_tunnelUrl->setFont(MiningStyle::terminalFont(13));
+    m_tunnelUrl->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_tunnelUrl->setTextFormat(Qt::PlainText);
+    m_tunnelUrl->setStyleSheet(QStringLiteral("QLabel { color: #90CAF9; font-size: 13px; }"));
+    m_tunnelUrl->setWordWrap(true);
+    urlLayout->addWidget(m_tunnelUrl, 1);
+    auto *copyUrl = iconButton("copyUrlButton", tr("Copy URL"), Icons::icon(Icons::Kind::copy, MiningStyle::kBlue, 18));
+    connect(copyUrl, &QToolButton::clicked, this, [this] {
+        if (m_drawn.cloudflaredUrl)
+            _copyCloudflaredUrl(*m_drawn.cloudflaredUrl);
+    });
+    urlLayout->addWidget(copyUrl);
+    layout->addWidget(urlRow);
+
+    m_terminalModel = new TerminalModel(this);
+    m_terminal = new TerminalView;
+    m_terminal->setObjectName(QStringLiteral("terminalList"));
+    m_terminal->setAccessibleName(tr("Terminal Output"));
+    m_terminal->setModel(m_terminalModel);
+    m_terminal->setFrameShape(QFrame::NoFrame);
+    m_terminal->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding: 6px 0; }"));
+    m_terminal->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_terminal, 1);
+    return panel;
+}
+
+// --- drawing from the holders ---
+
+void MiningDashboard::showProcessState()
+{
+    const ProcessState &state = m_process.state();
+    m_drawn = state;
+
+    const QString balance = QString::number(state.currentBalance, 'f', 2) + QStringLiteral(" OVN");
+    m_miningBalance->setText(balance);
+    m_miningBalance->setAccessibleName(tr("Current Balance %1").arg(balance));
+
+    static_cast<StatusPill *>(m_cloudflaredPill)->setActive(state.isCloudflaredInstalled);
+    static_cast<StatusPill *>(m_serverPill)->setActive(state.isServerRunning);
+    static_cast<StatusPill *>(m_miningPill)->setActive(state.isMining);
+    setRunning(m_miningButton, state.isMining, tr("Start Mining"), tr("Stop Mining"));
+    setRunning(m_serverButton, state.isServerRunning, tr("Start Server"), tr("Stop Server"));
+
+    m_terminalModel->setLines(state.terminalOutput);
+    m_urlRow->setVisible(state.cloudflaredUrl.has_value());
+    m_tunnelUrl->setText(state.cloudflaredUrl.value_or(QString()));
+    m_tunnelUrl->setAccessibleName(state.cloudflaredUrl.value_or(QString()));
+}
+
+void MiningDashboard::showWalletState()
+{
+    // Only what the wallet holder has: this screen never asks it to load.
+    const WalletState &state = m_wallet.state();
+    const auto *loaded = std::get_if<WalletLoaded>(&state);
+    if (loaded) {
+        const QString amount = QString::number(loaded->balance, 'f', 2);
+        m_walletBalance->setText(amount);
+        m_walletBalance->setAccessibleName(tr("Balance %1 OVN").arg(amount));
+    }
+    const bool loading = std::holds_alternative<WalletLoading>(state);
+    const bool failed = std::holds_alternative<WalletError>(state);
+    m_walletLoading->setVisible(loading);
+    m_walletLoaded->setVisible(loaded);
+    m_walletError->setVisible(failed);
+    m_walletCard->setVisible(loading || loaded || failed);
+}
+
+// --- handlers ---
+
+void MiningDashboard::_handleServerToggle()
+{
+    if (m_drawn.isServerRunning) {
+        startDetached(m_process.stopServer());
+        return;
+    }
+    const QString url = m_urlField->text().trimmed();
+    if (url.isEmpty()) {
+        _showMessageBar(false, tr("Please enter a URL first"));
+        return;
+    }
+    startDetached(m_process.startServer(url));
+}
+
+void MiningDashboard::_handleMiningToggle()
+{
+    if (m_drawn.isMining)
+        startDetached(m_process.stopMining());
+    else if (m_drawn.isCloudflaredInstalled)
+        startDetached(m_process.startMining());
+    else
+        _showMessageBar(false, tr("Please install Cloudflared first"));
+}
+
+void MiningDashboard::_copyTerminalOutput(const QStringList &lines)
+{
+    const QString joined = lines.join(u'\n');
+    m_process.handleTerminalCopy(joined);
+    QGuiApplication::clipboard()->setText(joined);
+    _showMessageBar(true, tr("Terminal output copied to clipboard"));
+}
+
+void MiningDashboard::_copyCloudflaredUrl(const QString &url)
+{
+    QGuiApplication::clipboard()->setText(url);
+    _showMessageBar(true, tr("Cloudflare URL copied to clipboard"));
+}
+
+void MiningDashboard::_pasteUrl()
+{
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    if (clipboard && clipboard->hasText())
+        m_urlField->setText(clipboard->text());
+}
+
+void MiningDashboard::_showMessageBar(bool confirmation, const QString &text)
+{
+    m_context.messages.show(text, confirmation ? MessageBar::Kind::success : MessageBar::Kind::error, 3s,
+                            {Icons::icon(confirmation ? Icons::Kind::check : Icons::Kind::alert, Qt::white), true});
+}

@@ -1,0 +1,102 @@
+#include "gui/onboarding/MainMenuScreen.h"
+
+#include "gui/accounts/CreateWalletScreen.h"
+#include "gui/accounts/LoadWalletScreen.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Theme.h"
+#include "gui/widgets/ImageView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+// Beyond this the column stops growing and stays centred: buttons a metre wide help nobody.
+constexpr int kMaxColumnWidth = 560;
+
+QPushButton *menuButton(const char *objectName, const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    Theme::name(button, objectName, label);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+} // namespace
+
+MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("mainMenuScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 14, 16, 14);
+    auto *title = Theme::label("menuTitle", QStringLiteral("Orvan"), Theme::Text::body, bar);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
+    barLayout->addWidget(title);
+    layout->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *outer = new QHBoxLayout(body);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto *columnWidget = new QWidget(body);
+    columnWidget->setMaximumWidth(kMaxColumnWidth);
+    outer->addWidget(columnWidget);
+    auto *column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch();
+
+    auto *logo = new ImageView(QLatin1String(kLogo), QSize(160, 160), columnWidget);
+    logo->setObjectName(QStringLiteral("menuLogo"));
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(32);
+    auto *welcome = Theme::label("welcomeText", tr("Welcome to Orvan"), Theme::Text::headline, columnWidget);
+    welcome->setAlignment(Qt::AlignCenter);
+    column->addWidget(welcome);
+    column->addSpacing(16);
+    auto *tagline = Theme::label("taglineText", tr("Your secure gateway to the decentralized web"),
+                                 Theme::Text::body, columnWidget);
+    tagline->setAlignment(Qt::AlignCenter);
+    column->addWidget(tagline);
+    column->addSpacing(32);
+
+    auto *create = menuButton("createWalletButton", tr("Create a New Wallet"), columnWidget);
+    connect(create, &QPushButton::clicked, this, [this] { m_context.navigator.push(new CreateWalletScreen(m_context)); });
+    column->addWidget(create);
+    column->addSpacing(16);
+    auto *load = menuButton("loadWalletButton", tr("Load Existing Wallet"), columnWidget);
+    connect(load, &QPushButton::clicked, this, [this] { m_context.navigator.push(new LoadWalletScreen(m_context)); });
+    column->addWidget(load);
+    column->addSpacing(16);
+    auto *exit = menuButton("exitButton", tr("Exit"), columnWidget);
+    exit->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                                       " padding: 16px 32px; }"
+                                       "QPushButton:hover { background: rgba(255, 152, 0, 25); }"
+                                       "QPushButton:pressed { background: rgba(255, 152, 0, 50); }")
+                            .arg(QLatin1String(Theme::kPrimary)));
+    connect(exit, &QPushButton::clicked, this, &MainMenuScreen::exit);
+    column->addWidget(exit);
+    column->addStretch();
+
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+}
+
+void MainMenuScreen::exit()
+{
+    // With an older menu beneath, Exit uncovers it. As the only screen it would leave an
+    // empty window with no way on, so it ends the application instead.
+    if (m_context.navigator.depth() > 1)
+        m_context.navigator.pop();
+    else
+        window()->close();
+}

@@ -1,0 +1,235 @@
+#include "gui/wallet/ReceiveScreen.h"
+
+#include "accounts/CreateWalletCubit.h"
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/widgets/AppBar.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/QrCodeView.h"
+#include "gui/widgets/Spinner.h"
+#include "platform/AppError.h"
+#include "platform/Async.h"
+#include "platform/PreferenceStore.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace {
+const QColor kOrange(QLatin1String(Theme::kPrimary));
+
+QIcon closeIcon(const QColor &color)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(12, 12), QPointF(36, 36));
+    painter.drawLine(QPointF(36, 12), QPointF(12, 36));
+    painter.end();
+    pixmap.setDevicePixelRatio(2);
+    return QIcon(pixmap);
+}
+
+// The shortened address and a copy icon in one orange row; a click anywhere on it copies.
+class CopyRow : public QAbstractButton {
+public:
+    CopyRow(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        QFont big = font();
+        big.setPixelSize(18);
+        setFont(big);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_icon = Icons::icon(Icons::Kind::copy, kOrange, kIcon);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {kPad + metrics.horizontalAdvance(text()) + kGap + kIcon + kPad, std::max(metrics.height(), kIcon) + 2 * kPad};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus() || underMouse()) {
+            painter.setPen(hasFocus() ? QPen(QColor(255, 255, 255, 200), 1.5) : Qt::NoPen);
+            painter.setBrush(QColor(255, 152, 0, 25));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
+        const QFontMetrics metrics(font());
+        const int textWidth = metrics.horizontalAdvance(text());
+        painter.setPen(kOrange);
+        painter.drawText(QRect(kPad, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        m_icon.paint(&painter, QRect(kPad + textWidth + kGap, (height() - kIcon) / 2, kIcon, kIcon));
+    }
+    void enterEvent(QEnterEvent *event) override { update(); QAbstractButton::enterEvent(event); }
+    void leaveEvent(QEvent *event) override { update(); QAbstractButton::leaveEvent(event); }
+
+private:
+    static constexpr int kPad = 6, kGap = 8, kIcon = 18;
+    QIcon m_icon;
+};
+} // namespace
+
+ReceiveScreen::ReceiveScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_bodyLayout(nullptr)
+{
+    setObjectName(QStringLiteral("receiveScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new AppBar(tr("Receive"), this);
+    connect(bar, &AppBar::backClicked, this, [this] { m_context.navigator.pop(); });
+    auto *close = Theme::iconButton("closeButton", tr("Close"), closeIcon(kOrange), 24, bar);
+    connect(close, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
+    bar->layout()->addWidget(close);
+    layout->addWidget(bar);
+
+    m_bodyLayout = new QVBoxLayout;
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_bodyLayout, 1);
+
+    // An address stored while the screen is open shows without reopening it.
+    connect(&context.registry.get<CreateWalletCubit>(), &CubitBase::changed, this, &ReceiveScreen::build);
+    build();
+}
+
+QString ReceiveScreen::_truncateAddress(const QString &address)
+{
+    if (address.size() <= 10)
+        return address;
+    return address.left(6) + QStringLiteral("...") + address.right(4);
+}
+
+void ReceiveScreen::build()
+{
+    auto *spinner = new QWidget;
+    spinner->setObjectName(QStringLiteral("addressLoading"));
+    auto *layout = new QVBoxLayout(spinner);
+    layout->addWidget(new Spinner(kOrange, 40), 0, Qt::AlignCenter);
+    setBody(spinner);
+    startDetached(load(++m_generation));
+}
+
+QCoro::Task<void> ReceiveScreen::load(quint64 generation)
+{
+    QPointer<ReceiveScreen> self(this);
+    QString address;
+    QString failure;
+    try {
+        address = co_await _getPublicAddress();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (!failure.isNull())
+        setBody(centredText("addressError", tr("Error: ") + failure));
+    else if (address.isEmpty())
+        setBody(centredText("noAddressText", tr("No public address found")));
+    else
+        setBody(_buildContent(address));
+}
+
+QCoro::Task<QString> ReceiveScreen::_getPublicAddress()
+{
+    co_return m_context.registry.context().preferences.string(PrefKey::publicKey).value_or(QString());
+}
+
+void ReceiveScreen::_copyToClipboard(const QString &address)
+{
+    QGuiApplication::clipboard()->setText(address);
+    m_context.messages.show(tr("Address copied to clipboard"));
+}
+
+QWidget *ReceiveScreen::centredText(const char *objectName, const QString &text)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *label = Theme::label(objectName, text, Theme::Text::body, page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addStretch();
+    layout->addWidget(label);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *ReceiveScreen::_buildContent(const QString &address)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("receiveContent"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
+
+    auto *card = new QFrame(content);
+    card->setObjectName(QStringLiteral("qrCard"));
+    card->setStyleSheet(QStringLiteral("#qrCard { background: #212121; border-radius: 16px; }"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(24, 24, 24, 24);
+    cardLayout->setSpacing(0);
+    cardLayout->addStretch();
+    auto *qr = new QrCodeView(card);
+    qr->setObjectName(QStringLiteral("addressQr"));
+    qr->setAccessibleName(tr("QR code of your address"));
+    qr->setText(address);
+    cardLayout->addWidget(qr, 0, Qt::AlignHCenter);
+    cardLayout->addSpacing(24);
+    auto *hint = Theme::label("scanHint", tr("Scan the QR code to receive payment"), Theme::Text::body, card);
+    hint->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); font-size: 16px;"));
+    hint->setAlignment(Qt::AlignCenter);
+    cardLayout->addWidget(hint);
+    cardLayout->addSpacing(16);
+    auto *copy = new CopyRow(_truncateAddress(address), card);
+    copy->setObjectName(QStringLiteral("copyAddressButton"));
+    copy->setAccessibleName(copy->text());
+    copy->setAccessibleDescription(tr("Copies the full address"));
+    copy->setToolTip(tr("Copy address"));
+    connect(copy, &QAbstractButton::clicked, this, [this, address] { _copyToClipboard(address); });
+    cardLayout->addWidget(copy, 0, Qt::AlignHCenter);
+    cardLayout->addStretch();
+    layout->addWidget(card, 1);
+    layout->addSpacing(24);
+
+    auto *request = new QPushButton(tr("REQUEST PAYMENT"), content);
+    Theme::name(request, "requestPaymentButton", tr("REQUEST PAYMENT"));
+    request->setCursor(Qt::PointingHandCursor);
+    request->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 18px; padding: 16px;"
+                                          " border-radius: 8px; }"));
+    connect(request, &QPushButton::clicked, this,
+            [this] { m_context.messages.show(tr("Payment request functionality not implemented yet")); });
+    layout->addWidget(request);
+
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void ReceiveScreen::setBody(QWidget *body)
+{
+    // Nothing inside the old body is on the call stack here: rebuilds come from the account
+    // controller or from this screen's own read.
+    delete m_body;
+    m_body = body;
+    m_bodyLayout->addWidget(body);
+}

@@ -1,0 +1,293 @@
+#include "gui/wallet/SendTransactionScreen.h"
+
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/wallet/QRScannerScreen.h"
+#include "gui/widgets/AppBar.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/Spinner.h"
+#include "platform/AppError.h"
+#include "platform/Async.h"
+#include "platform/Numbers.h"
+#include "wallet/WalletCubit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace {
+const QColor kOrange(QLatin1String(Theme::kPrimary));
+const QString kFieldBox = QStringLiteral("background: #1E1E1E; border-radius: 16px;");
+const QString kSuccessPrefix = QStringLiteral("Transaction sent successfully to ");
+
+QLabel *fieldLabel(const char *objectName, const QString &text)
+{
+    auto *label = Theme::label(objectName, text, Theme::Text::body);
+    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    return label;
+}
+
+QLabel *errorLabel(const char *objectName)
+{
+    auto *label = Theme::label(objectName, QString(), Theme::Text::small);
+    label->setStyleSheet(QStringLiteral("color: #EF5350; padding-left: 16px;"));
+    label->hide();
+    return label;
+}
+
+void setError(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+} // namespace
+
+SendTransactionScreen::SendTransactionScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_wallet(context.registry.get<WalletCubit>())
+{
+    setObjectName(QStringLiteral("sendTransactionScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new AppBar(tr("Send Orvantis"), this);
+    connect(bar, &AppBar::backClicked, this, [this] { m_context.navigator.pop(); });
+    layout->addWidget(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addSpacing(32);
+    column->addWidget(buildAmountInput());
+    column->addSpacing(32);
+    column->addWidget(buildFromAccount());
+    column->addSpacing(24);
+    column->addWidget(buildToAddress());
+    column->addSpacing(40);
+    column->addWidget(buildSendButton());
+    column->addStretch();
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    connect(&m_wallet, &CubitBase::changed, this, &SendTransactionScreen::onWalletState);
+    showBalance();
+}
+
+SendTransactionScreen::~SendTransactionScreen()
+{
+    // The typed address leaves memory with the screen.
+    m_recipientField->clear();
+}
+
+QWidget *SendTransactionScreen::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *icon = new QLabel;
+    icon->setPixmap(Icons::icon(Icons::Kind::send, kOrange, 64).pixmap(64, 64));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    auto *title = Theme::label("sendTitle", tr("Send Orvantis Coins"), Theme::Text::headline);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    return header;
+}
+
+QWidget *SendTransactionScreen::buildAmountInput()
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(fieldLabel("amountLabel", tr("Amount")));
+
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("amountBox"));
+    box->setStyleSheet(QStringLiteral("#amountBox { %1 }").arg(kFieldBox));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 8, 16, 8);
+    auto *money = new QLabel;
+    money->setPixmap(Icons::icon(Icons::Kind::money, kOrange, 28).pixmap(28, 28));
+    m_amountField = new QLineEdit;
+    Theme::name(m_amountField, "amountField", tr("Amount"));
+    m_amountField->setPlaceholderText(QStringLiteral("0.0"));
+    m_amountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_amountField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: transparent; border: none; color: white; font-size: 36px; font-weight: bold; }"));
+    auto *suffix = Theme::label("amountSuffix", QStringLiteral("OVN"), Theme::Text::body);
+    suffix->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
+    row->addWidget(money);
+    row->addWidget(m_amountField, 1);
+    row->addWidget(suffix);
+    layout->addWidget(box);
+    m_amountError = errorLabel("amountError");
+    layout->addWidget(m_amountError);
+    return section;
+}
+
+QWidget *SendTransactionScreen::buildFromAccount()
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("fromCard"));
+    card->setStyleSheet(QStringLiteral("#fromCard { %1 }").arg(kFieldBox));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 16, 16, 16);
+    auto *who = new QVBoxLayout;
+    who->setSpacing(4);
+    who->addWidget(fieldLabel("fromLabel", tr("From")));
+    auto *yours = Theme::label("fromWallet", tr("Your Wallet"), Theme::Text::body);
+    yours->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    who->addWidget(yours);
+    row->addLayout(who, 1);
+    m_balance = Theme::label("fromBalance", QString(), Theme::Text::body);
+    m_balance->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
+    m_balance->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_balance);
+    return card;
+}
+
+QWidget *SendTransactionScreen::buildToAddress()
+{
+    auto *section = new QWidget;
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(fieldLabel("toLabel", tr("To")));
+
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("recipientBox"));
+    box->setStyleSheet(QStringLiteral("#recipientBox { %1 }").arg(kFieldBox));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 6, 8, 6);
+    m_recipientField = new QLineEdit;
+    Theme::name(m_recipientField, "recipientField", tr("Enter recipient address"));
+    m_recipientField->setPlaceholderText(tr("Enter recipient address"));
+    m_recipientField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 8px 0; }"));
+    auto *scan = Theme::iconButton("scanButton", tr("Scan QR code"), Icons::icon(Icons::Kind::qr, kOrange));
+    connect(scan, &QToolButton::clicked, this, [this] { startDetached(_scanQRCode()); });
+    row->addWidget(m_recipientField, 1);
+    row->addWidget(scan);
+    layout->addWidget(box);
+    m_recipientError = errorLabel("recipientError");
+    layout->addWidget(m_recipientError);
+    return section;
+}
+
+QWidget *SendTransactionScreen::buildSendButton()
+{
+    m_sendButton = new QPushButton(tr("SEND"));
+    Theme::name(m_sendButton, "sendButton", tr("SEND"));
+    m_sendButton->setMinimumHeight(56);
+    m_sendButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 16px; }"));
+    auto *inside = new QHBoxLayout(m_sendButton);
+    m_sendSpinner = new Spinner(Qt::white, 24, m_sendButton);
+    inside->addWidget(m_sendSpinner, 0, Qt::AlignCenter);
+    m_sendSpinner->hide();
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { startDetached(_sendTransaction()); });
+    return m_sendButton;
+}
+
+void SendTransactionScreen::showBalance()
+{
+    const auto *loaded = std::get_if<WalletLoaded>(&m_wallet.state());
+    m_balance->setText(loaded ? tr("Balance: ") + formatDouble(loaded->balance) + QStringLiteral(" OVN")
+                              : tr("Balance: ") + tr("Loading..."));
+}
+
+void SendTransactionScreen::onWalletState()
+{
+    showBalance();
+    if (const auto *error = std::get_if<WalletError>(&m_wallet.state()))
+        showMessage(error->message, true);
+}
+
+void SendTransactionScreen::showMessage(const QString &text, bool isError)
+{
+    m_context.messages.show(text, isError ? MessageBar::Kind::error : MessageBar::Kind::success);
+}
+
+void SendTransactionScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_sendButton->setEnabled(!busy);
+    m_sendButton->setText(busy ? QString() : tr("SEND"));
+    m_sendButton->setAccessibleDescription(busy ? tr("Sending") : QString());
+    m_sendSpinner->setVisible(busy);
+}
+
+bool SendTransactionScreen::validate()
+{
+    QString amountMessage;
+    if (m_amountField->text().isEmpty())
+        amountMessage = tr("Please enter an amount");
+    else if (!parseAmount(m_amountField->text()))
+        amountMessage = tr("Please enter a valid number");
+    const QString recipientMessage =
+        m_recipientField->text().isEmpty() ? tr("Please enter a recipient address") : QString();
+    setError(m_amountError, amountMessage);
+    setError(m_recipientError, recipientMessage);
+    return amountMessage.isEmpty() && recipientMessage.isEmpty();
+}
+
+void SendTransactionScreen::closeTopScreen()
+{
+    // The scanner, when it is open on top, closes instead of this screen and returns nothing.
+    QWidget *top = m_context.navigator.top();
+    if (top == this || (top && top == m_scanner))
+        m_context.navigator.pop();
+}
+
+QCoro::Task<void> SendTransactionScreen::_sendTransaction()
+{
+    if (m_busy || !validate())
+        co_return;
+    m_amount = *parseAmount(m_amountField->text());
+    setBusy(true);
+    QPointer<SendTransactionScreen> self(this);
+    WalletCubit &wallet = m_wallet;
+    QString result;
+    bool failed = false;
+    try {
+        result = co_await wallet.sendTransaction(m_recipientField->text(), m_amount);
+    } catch (const std::exception &e) {
+        result = tr("Failed to send transaction: ") + errorText(e);
+        failed = true;
+    }
+    if (!self)
+        co_return; // closed meanwhile: the result is not shown
+    // Only a delivered transaction is good news.
+    showMessage(result, failed || !result.startsWith(kSuccessPrefix));
+    setBusy(false);
+    // The reload that follows this screen's own send ends the form; periodic reloads do not.
+    if (std::holds_alternative<WalletLoaded>(wallet.state()) && !failed &&
+        result != QLatin1String("A transaction is already in progress"))
+        closeTopScreen();
+}
+
+QCoro::Task<void> SendTransactionScreen::_scanQRCode()
+{
+    QPointer<SendTransactionScreen> self(this);
+    try {
+        auto *scanner = new QRScannerScreen(m_context);
+        m_scanner = scanner;
+        const QVariant code = co_await m_context.navigator.pushForResult(scanner);
+        if (!self)
+            co_return;
+        if (code.typeId() == QMetaType::QString)
+            m_recipientField->setText(code.toString());
+    } catch (const std::exception &e) {
+        if (self)
+            showMessage(tr("Failed to scan QR code: ") + errorText(e), true);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "chain/Transaction.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+// The own transactions, in chain order, for a list view.
+class TransactionListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { IsSentRole = Qt::UserRole + 1, DateRole, AmountRole };
+
+    using QAbstractListModel::QAbstractListModel;
+    void setTransactions(QList<Transaction> transactions);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // "Jan 05, 2025 14:03" in local time.
+    static QString formatDate(const QDateTime &timestamp);
+    // "- 4.0000" for a sent amount, "+ 12.5000" for a received one.
+    static QString formatAmount(const Transaction &transaction);
+
+private:
+    QList<Transaction> m_transactions;
+};
+
+// Paints one row: the badge, "Sent"/"Received" with the date, the signed amount with "OVN".
+class TransactionDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

@@ -1,0 +1,279 @@
+#include "gui/wallet/WalletScreen.h"
+
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/mining/MiningDashboard.h"
+#include "gui/onboarding/OnboardingScreen.h"
+#include "gui/wallet/ReceiveScreen.h"
+#include "gui/wallet/SendTransactionScreen.h"
+#include "gui/wallet/TransactionListModel.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/Spinner.h"
+#include "platform/AppError.h"
+#include "platform/Async.h"
+#include "platform/CredentialStore.h"
+#include "platform/Numbers.h"
+#include "platform/PreferenceStore.h"
+#include "wallet/WalletCubit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+const QColor kOrange(QLatin1String(Theme::kPrimary));
+const QColor kMuted(255, 255, 255, 150);
+
+QPushButton *navEntry(const char *objectName, const QString &label, Icons::Kind icon, bool selected, QWidget *parent)
+{
+    auto *button = new QPushButton(Icons::icon(icon, selected ? kOrange : QColor(Qt::white)), label, parent);
+    Theme::name(button, objectName, label);
+    button->setIconSize(QSize(22, 22));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+                              "QPushButton { text-align: left; padding: 12px 16px; border-radius: 8px; font-size: 16px;"
+                              " background: %1; color: %2; font-weight: %3; }"
+                              "QPushButton:hover { background: #1F1F1F; }")
+                              .arg(selected ? QStringLiteral("rgba(255,152,0,38)") : QStringLiteral("transparent"),
+                                   selected ? QLatin1String(Theme::kPrimary) : QStringLiteral("white"),
+                                   selected ? QStringLiteral("bold") : QStringLiteral("normal")));
+    if (selected)
+        button->setAccessibleDescription(QObject::tr("Selected"));
+    return button;
+}
+
+QToolButton *actionTile(const char *objectName, const QString &label, Icons::Kind icon, QWidget *parent)
+{
+    auto *tile = new QToolButton(parent);
+    Theme::name(tile, objectName, label);
+    tile->setText(label);
+    tile->setIcon(Icons::icon(icon, kOrange, 40));
+    tile->setIconSize(QSize(40, 40));
+    tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setStyleSheet(QStringLiteral("QToolButton { background: #1A1A1A; color: white; border-radius: 16px;"
+                                       " padding: 20px; font-size: 16px; font-weight: bold; }"
+                                       "QToolButton:hover { background: #262626; }"
+                                       "QToolButton:focus { border: 2px solid white; }"));
+    return tile;
+}
+} // namespace
+
+WalletScreen::WalletScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_wallet(context.registry.get<WalletCubit>())
+{
+    setObjectName(QStringLiteral("walletScreen"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildSidebar());
+
+    m_main = new QStackedWidget(this);
+    m_main->setObjectName(QStringLiteral("walletMain"));
+    m_loadingPage = centred(new Spinner(kOrange, 48));
+
+    m_errorPage = new QWidget;
+    auto *errorLayout = new QVBoxLayout(m_errorPage);
+    errorLayout->addStretch();
+    auto *errorText = Theme::label("walletErrorText", tr("Error loading wallet"), Theme::Text::body);
+    errorText->setAlignment(Qt::AlignCenter);
+    errorText->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));
+    auto *retry = new QPushButton(tr("Retry"));
+    Theme::name(retry, "retryButton", tr("Retry"));
+    connect(retry, &QPushButton::clicked, this, &WalletScreen::_refreshWallet);
+    errorLayout->addWidget(errorText);
+    errorLayout->addSpacing(16);
+    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    errorLayout->addStretch();
+
+    m_overviewPage = buildOverview();
+    for (QWidget *page : {m_loadingPage, m_errorPage, m_overviewPage})
+        m_main->addWidget(page);
+    layout->addWidget(m_main, 1);
+
+    connect(&m_wallet, &CubitBase::changed, this, &WalletScreen::showState);
+    showState();
+    _refreshWallet();
+}
+
+QWidget *WalletScreen::centred(QWidget *content)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *WalletScreen::buildSidebar()
+{
+    auto *sidebar = new QFrame(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(250);
+    sidebar->setStyleSheet(QStringLiteral("#sidebar { background: #0D0D0D; border-right: 1px solid #222222; }"));
+    auto *layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(16, 24, 16, 24);
+    layout->setSpacing(8);
+
+    auto *logo = new QHBoxLayout;
+    auto *logoIcon = new QLabel(sidebar);
+    logoIcon->setPixmap(Icons::icon(Icons::Kind::layers, kOrange, 36).pixmap(36, 36));
+    auto *logoText = Theme::label("logoText", QStringLiteral("Orvantis"), Theme::Text::headline, sidebar);
+    logoText->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold;"));
+    logo->addWidget(logoIcon);
+    logo->addWidget(logoText, 1);
+    layout->addLayout(logo);
+    layout->addSpacing(32);
+
+    layout->addWidget(navEntry("navWallet", tr("Wallet"), Icons::Kind::wallet, true, sidebar));
+    auto *mining = navEntry("navMining", tr("Mining"), Icons::Kind::mining, false, sidebar);
+    connect(mining, &QPushButton::clicked, this, [this] { m_context.navigator.push(new MiningDashboard(m_context)); });
+    layout->addWidget(mining);
+    layout->addStretch();
+
+    auto *logout = navEntry("logoutButton", tr("Logout"), Icons::Kind::logout, false, sidebar);
+    connect(logout, &QPushButton::clicked, this, [this] { startDetached(_logout()); });
+    layout->addWidget(logout);
+    return sidebar;
+}
+
+QWidget *WalletScreen::buildOverview()
+{
+    auto *page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *topBar = new QHBoxLayout;
+    topBar->setContentsMargins(32, 24, 32, 8);
+    topBar->addWidget(Theme::label("overviewTitle", tr("Wallet Overview"), Theme::Text::headline), 1);
+    auto *refresh = Theme::iconButton("refreshButton", tr("Refresh"), Icons::icon(Icons::Kind::refresh, Qt::white));
+    connect(refresh, &QToolButton::clicked, this, &WalletScreen::_refreshWallet);
+    topBar->addWidget(refresh);
+    pageLayout->addLayout(topBar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("overviewScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(32, 8, 32, 32);
+    layout->setSpacing(24);
+
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("balanceCard"));
+    card->setStyleSheet(QStringLiteral("#balanceCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                       " stop:0 #2B1D0A, stop:1 #141414); border: 1px solid #3A2A12; border-radius: 16px; }"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(24, 24, 24, 24);
+    cardLayout->addWidget(Theme::label("balanceLabel", tr("Total Balance"), Theme::Text::small));
+    auto *amountRow = new QHBoxLayout;
+    m_balance = Theme::label("balanceAmount", QString(), Theme::Text::headline);
+    m_balance->setStyleSheet(QStringLiteral("font-size: 40px; font-weight: bold;"));
+    m_balance->setWordWrap(false);
+    auto *unit = Theme::label("balanceUnit", QStringLiteral("OVN"), Theme::Text::body);
+    unit->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
+    amountRow->addWidget(m_balance);
+    amountRow->addSpacing(8);
+    amountRow->addWidget(unit, 0, Qt::AlignBottom);
+    amountRow->addStretch();
+    cardLayout->addLayout(amountRow);
+    layout->addWidget(card);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(16);
+    auto *receive = actionTile("receiveAction", tr("Receive"), Icons::Kind::arrowDown, column);
+    connect(receive, &QToolButton::clicked, this, [this] { m_context.navigator.push(new ReceiveScreen(m_context)); });
+    auto *send = actionTile("sendAction", tr("Send"), Icons::Kind::arrowUp, column);
+    connect(send, &QToolButton::clicked, this,
+            [this] { m_context.navigator.push(new SendTransactionScreen(m_context)); });
+    actions->addWidget(receive);
+    actions->addWidget(send);
+    layout->addLayout(actions);
+
+    layout->addWidget(Theme::label("recentTitle", tr("Recent Transactions"), Theme::Text::body));
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("transactionPanel"));
+    panel->setFixedHeight(400);
+    panel->setStyleSheet(QStringLiteral("#transactionPanel { background: #111111; border-radius: 16px; }"));
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(4, 8, 4, 8);
+    m_listStack = new QStackedWidget(panel);
+    auto *empty = Theme::label("noTransactions", tr("No transactions yet"), Theme::Text::small);
+    empty->setAlignment(Qt::AlignCenter);
+    m_model = new TransactionListModel(this);
+    m_list = new QListView;
+    m_list->setObjectName(QStringLiteral("transactionList"));
+    m_list->setAccessibleName(tr("Recent Transactions"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new TransactionDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->viewport()->setAutoFillBackground(false);
+    m_listStack->addWidget(empty);
+    m_listStack->addWidget(m_list);
+    panelLayout->addWidget(m_listStack);
+    layout->addWidget(panel);
+    layout->addStretch();
+
+    scroll->setWidget(column);
+    pageLayout->addWidget(scroll, 1);
+    return page;
+}
+
+void WalletScreen::showState()
+{
+    const WalletState &state = m_wallet.state();
+    if (const auto *loaded = std::get_if<WalletLoaded>(&state)) {
+        m_balance->setText(fourDecimals(loaded->balance));
+        m_balance->setAccessibleName(tr("Total Balance %1 OVN").arg(fourDecimals(loaded->balance)));
+        m_model->setTransactions(loaded->transactions);
+        m_listStack->setCurrentIndex(loaded->transactions.isEmpty() ? 0 : 1);
+        m_main->setCurrentWidget(m_overviewPage);
+    } else if (std::holds_alternative<WalletLoading>(state) ||
+               std::holds_alternative<WalletTransactionInProgress>(state)) {
+        // A send in progress is work under way, not a failure.
+        m_main->setCurrentWidget(m_loadingPage);
+    } else {
+        m_main->setCurrentWidget(m_errorPage);
+    }
+}
+
+void WalletScreen::_refreshWallet()
+{
+    startDetached(m_wallet.getBalance());
+}
+
+QCoro::Task<void> WalletScreen::_logout()
+{
+    QPointer<WalletScreen> self(this);
+    ScreenContext &context = m_context;
+    const AppContext &app = context.registry.context();
+    try {
+        for (const PrefKey key : kAllPrefKeys)
+            app.preferences.remove(key);
+        co_await app.credentials.remove(PrefKey::privateKey);
+        co_await app.credentials.remove(PrefKey::passkey);
+    } catch (const std::exception &e) {
+        if (self)
+            context.messages.show(tr("Logout failed: %1").arg(errorText(e)), MessageBar::Kind::error);
+        co_return;
+    }
+    // As at start-up, so that an account set up next in this run can load.
+    app.preferences.setStringList(PrefKey::nodes, app.settings.defaultNodeUrls);
+    if (self)
+        context.navigator.pushReplacement(new OnboardingScreen(context));
+}

@@ -1,0 +1,472 @@
+#include "accounts/CreateWalletCubit.h"
+#include "accounts/PasskeyCubit.h"
+#include "gui/accounts/CreateWalletScreen.h"
+#include "gui/accounts/LoadWalletScreen.h"
+#include "gui/app/Application.h"
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "support/DiagCapture.h"
+#include "support/FakeServer.h"
+#include "support/WalletFixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Made-up words: long enough that none can turn up in a diagnostic line by chance.
+const QStringList kWords = {"amberly", "bristle", "cobalto", "dunewax", "emberon", "fjordix", "glimmer", "harbork",
+                            "inkwelt", "jasperq", "kelpine", "lanternz", "mossyrf", "nutmegx", "orchidy", "pebblez",
+                            "quarzel", "rivetto", "saffrix", "thistly", "umbrage", "velvetq", "willowz", "yonderx"};
+const QString kPassword = QStringLiteral("horse-battery-77");
+const QString kNewKey = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9");
+const QString kRestoredKey = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
+
+const QString kProcessFailed = QStringLiteral("Failed to process. Please try again.");
+const QString kInvalidPaste = QStringLiteral("Invalid recovery phrase. Please check and try again.");
+const QString kWrongCount = QStringLiteral("Recovery phrase must contain exactly 24 words.");
+
+std::string jsonArray(const QStringList &words)
+{
+    std::string out = "[";
+    for (const QString &word : words)
+        out += (out.size() > 1 ? ",\"" : "\"") + word.toStdString() + "\"";
+    return out + "]";
+}
+
+// The application over fake services, in a working folder of its own (the key file is
+// written under it), with a stand-in for the main menu beneath the screen under test.
+struct Accounts {
+    Accounts()
+    {
+        QDir(work.path()).mkdir(QStringLiteral("server"));
+        QDir::setCurrent(work.path());
+        node.get("/nodes", 404, "");
+        node.get("/chain", 200, chain({}));
+        keyService.get("/create_account", 200,
+                       R"({"privateKey":")" + kNewKey.toStdString() + R"(","public_address":"new-address"})");
+        phrase.post("/private_key_to_mnemonic", 200, R"({"mnemonic":)" + jsonArray(kWords) + "}");
+        phrase.reply("POST", "/mnemonic_to_private_key",
+                     {200, R"({"private_key":")" + kRestoredKey.toStdString() + R"(","public_key":"restored-address"})",
+                      300ms});
+        wallet.settings.defaultNodeUrls = {node.url()};
+        wallet.settings.keyServiceUrl = keyService.url();
+        wallet.settings.phraseServiceUrl = phrase.url();
+        app = std::make_unique<Application>(AppContext{wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        app->window().resize(1100, 800);
+        app->window().show();
+        navigator().pushReplacement(new QWidget); // stands for the main menu
+    }
+    ~Accounts()
+    {
+        app.reset();
+        QDir::setCurrent(previousFolder);
+    }
+
+    template<class Screen>
+    Screen *open()
+    {
+        auto *screen = new Screen(app->window().context());
+        navigator().push(screen);
+        return screen;
+    }
+    Navigator &navigator() { return app->window().navigator(); }
+    MessageBar &messages() { return app->window().messages(); }
+    QString topClass() { return navigator().top()->metaObject()->className(); }
+    template<class T = QWidget>
+    T *find(const QString &name)
+    {
+        T *found = navigator().top()->findChild<T *>(name);
+        if (!found)
+            qFatal("no control named %s", qPrintable(name));
+        return found;
+    }
+    // For waiting on a label that may not exist yet.
+    QString labelText(const QString &name)
+    {
+        const auto *label = navigator().top()->findChild<QLabel *>(name);
+        return label ? label->text() : QString();
+    }
+    QLineEdit *word(int position) { return find<QLineEdit>(QStringLiteral("wordField%1").arg(position)); }
+    void click(const QString &name) { find<QAbstractButton>(name)->click(); }
+    int page() { return find<QStackedWidget>("wizardPages")->currentIndex(); }
+    QByteArray preferenceFile()
+    {
+        wallet.preferences.sync();
+        QFile file(wallet.dir.filePath(QStringLiteral("preferences.ini")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray keyFile()
+    {
+        QFile file(work.filePath(QStringLiteral("server/accounts.json")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir work;
+    QString previousFolder = QDir::currentPath();
+    FakeServer node, keyService, phrase;
+    WalletFixture wallet;
+    std::unique_ptr<Application> app;
+};
+
+// Page 1 done: the password stored, the phrase page on screen.
+void passPasswordPage(Accounts &accounts)
+{
+    QTest::keyClicks(accounts.find<QLineEdit>("passwordField"), kPassword);
+    accounts.find<QCheckBox>("acknowledgeBox")->setChecked(true);
+    accounts.click("createWalletButton");
+    QTRY_COMPARE(accounts.page(), 1);
+}
+
+// Pages 1 and 2 done: a phrase generated, the verify page on screen.
+void reachVerifyPage(Accounts &accounts)
+{
+    passPasswordPage(accounts);
+    accounts.click("generateButton");
+    QTRY_VERIFY(!accounts.labelText("phraseWord24").isEmpty());
+    accounts.click("submitButton");
+    QCOMPARE(accounts.page(), 2);
+}
+
+void verifyNoSecretIn(const QString &where, const QString &text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets)
+        if (text.contains(secret))
+            QFAIL(qPrintable(where + QStringLiteral(" holds a secret")));
+}
+
+QStringList fieldTexts(Accounts &accounts)
+{
+    QStringList texts;
+    for (int i = 1; i <= 24; ++i)
+        texts.append(accounts.word(i)->text());
+    return texts;
+}
+} // namespace
+
+class AccountScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passwordRule_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("7 characters, ticked") << "abcdefg" << true << false;
+        QTest::newRow("8 characters, ticked") << "abcdefgh" << true << true;
+        QTest::newRow("8 characters, not ticked") << "abcdefgh" << false << false;
+        QTest::newRow("4 emoji are 8 code units") << QString::fromUtf8("😀😀😀😀") << true << true;
+    }
+    void passwordRule()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, ticked);
+        QFETCH(bool, enabled);
+        Accounts accounts;
+        accounts.open<CreateWalletScreen>();
+        accounts.find<QLineEdit>("passwordField")->setText(password);
+        accounts.find<QCheckBox>("acknowledgeBox")->setChecked(ticked);
+        auto *create = accounts.find<QAbstractButton>("createWalletButton");
+        QCOMPARE(create->isEnabled(), enabled);
+        accounts.find<QCheckBox>("acknowledgeBox")->setChecked(false);
+        QVERIFY(!create->isEnabled());
+    }
+
+    // The four pages against the fake services, and no secret in the diagnostics or the
+    // preference file.
+    void wizardCreatesWallet()
+    {
+        Accounts accounts;
+        DiagCapture diagnostics;
+        accounts.open<CreateWalletScreen>();
+        passPasswordPage(accounts);
+        QVERIFY(accounts.find<QLineEdit>("passwordField")->text().isEmpty());
+
+        QVERIFY(accounts.find<QWidget>("generateButton")->isVisible());
+        accounts.click("generateButton");
+        QTRY_COMPARE(accounts.labelText("phraseWord24"), "24. yonderx");
+        QCOMPARE(accounts.find<QLabel>("phraseWord1")->text(), "1. amberly");
+        accounts.click("copyButton");
+        QCOMPARE(QGuiApplication::clipboard()->text(), kWords.join(' '));
+        accounts.click("submitButton");
+        QCOMPARE(accounts.page(), 2);
+
+        for (int i = 0; i < 24; ++i)
+            QTest::keyClicks(accounts.word(i + 1), kWords[i]);
+        accounts.click("verifyButton");
+        QTRY_COMPARE(accounts.page(), 3);
+
+        accounts.click("goToWalletButton");
+        QTRY_COMPARE(accounts.topClass(), "WalletScreen");
+        QCOMPARE(accounts.navigator().depth(), 2);
+
+        // The keys that came with the phrase stay the account's keys.
+        QCOMPARE(accounts.keyService.count("GET", "/create_account"), 1);
+        QCOMPARE(accounts.wallet.preferences.boolean(PrefKey::accountCreated), true);
+        QCOMPARE(accounts.wallet.preferences.string(PrefKey::publicKey), "new-address");
+        QCOMPARE(runTask(accounts.wallet.credentials.read(PrefKey::privateKey)), kNewKey);
+        QCOMPARE(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)), kWords);
+        QCOMPARE(accounts.keyFile(), R"([{"publicKey":"new-address","privateKey":")" + kNewKey.toUtf8() + R"("}])");
+
+        const QStringList secrets = QStringList(kWords) << kPassword << kNewKey;
+        verifyNoSecretIn("the diagnostic output", diagnostics.lines().join('\n'), secrets);
+        verifyNoSecretIn("the preference file", QString::fromUtf8(accounts.preferenceFile()), secrets);
+    }
+
+    void lastStepFailure()
+    {
+        Accounts accounts;
+        accounts.open<CreateWalletScreen>();
+        reachVerifyPage(accounts);
+        for (int i = 0; i < 24; ++i)
+            QTest::keyClicks(accounts.word(i + 1), kWords[i]);
+        accounts.click("verifyButton");
+        QTRY_COMPARE(accounts.page(), 3);
+
+        // The preference file cannot be written: both failure messages, in this order.
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().pending(), 0, 30000);
+        const QString preferences = accounts.wallet.dir.filePath(QStringLiteral("preferences.ini"));
+        QVERIFY(QFile::remove(preferences) && QDir().mkdir(preferences));
+        accounts.click("goToWalletButton");
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kProcessFailed, 10000);
+        QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::error);
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), "Failed to create wallet. Please try again.", 10000);
+        QCOMPARE(accounts.topClass(), "CreateWalletScreen");
+
+        // The button tries again.
+        auto *go = accounts.find<QAbstractButton>("goToWalletButton");
+        QVERIFY(go->isEnabled());
+        go->click();
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), "Processing...", 10000);
+    }
+
+    void pasteOnVerifyPage_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("filled");
+        QStringList doubled = kWords;
+        doubled[5] += ' ';
+        QTest::newRow("line breaks") << kWords.join('\n') << false;
+        QTest::newRow("two spaces make 25 parts") << doubled.join(' ') << false;
+        QTest::newRow("trailing line break") << kWords.join(' ') + '\n' << true;
+    }
+    void pasteOnVerifyPage()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(bool, filled);
+        Accounts accounts;
+        accounts.open<CreateWalletScreen>();
+        reachVerifyPage(accounts);
+        QGuiApplication::clipboard()->setText(clipboard);
+        accounts.click("pasteButton");
+
+        if (!filled) {
+            QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kInvalidPaste, 15000);
+            QCOMPARE(fieldTexts(accounts), QStringList(24, QString()));
+            return;
+        }
+        // Filled word by word; the last one keeps the line break, so the phrase is not the stored one.
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.word(24)->text(), "yonderx\n", 20000);
+        QCOMPARE(fieldTexts(accounts).mid(0, 23), kWords.mid(0, 23));
+        accounts.click("verifyButton");
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kProcessFailed, 15000);
+        QCOMPARE(accounts.page(), 2);
+        QCOMPARE(accounts.word(1)->text(), "amberly");
+    }
+
+    void focusFollowsTheFirstElevenFields_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("focused");
+        QTest::newRow("field 5") << 5 << 6;
+        QTest::newRow("field 11") << 11 << 12;
+        QTest::newRow("field 12") << 12 << 12;
+        QTest::newRow("field 24") << 24 << 24;
+    }
+    void focusFollowsTheFirstElevenFields()
+    {
+        QFETCH(int, field);
+        QFETCH(int, focused);
+        Accounts accounts;
+        accounts.open<CreateWalletScreen>();
+        QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
+        reachVerifyPage(accounts);
+        accounts.word(field)->setFocus();
+        QTest::keyClick(accounts.word(field), Qt::Key_W);
+        QCOMPARE(QApplication::focusWidget(), accounts.word(focused));
+        QTest::keyClick(accounts.word(field), Qt::Key_Space);
+        QTest::keyClick(accounts.word(field), Qt::Key_X);
+        QCOMPARE(accounts.word(field)->text(), "w x");
+    }
+
+    void heldPhrase_data()
+    {
+        QTest::addColumn<bool>("stillStored");
+        QTest::newRow("still stored: shown at once") << true;
+        QTest::newRow("deleted since (logout)") << false;
+    }
+    void heldPhrase()
+    {
+        QFETCH(bool, stillStored);
+        Accounts accounts;
+        runTask(accounts.wallet.credentials.writeList(PrefKey::passkey, kWords));
+        runTask(accounts.app->registry().get<PasskeyCubit>().readPasskey());
+        if (!stillStored)
+            runTask(accounts.wallet.credentials.remove(PrefKey::passkey));
+        accounts.open<CreateWalletScreen>();
+        passPasswordPage(accounts);
+        auto *views = accounts.find<QStackedWidget>("phraseViews");
+        if (stillStored) {
+            QCOMPARE(views->currentWidget()->objectName(), "phraseView");
+            QCOMPARE(accounts.find<QLabel>("phraseWord3")->text(), "3. cobalto");
+        } else {
+            QTRY_VERIFY(accounts.find<QWidget>("generateButton")->isVisible());
+        }
+        QCOMPARE(accounts.keyService.count("GET", "/create_account"), 0);
+    }
+
+    void loadPaste_data()
+    {
+        QTest::addColumn<QVariant>("clipboard");
+        QTest::addColumn<QString>("message");
+        QStringList mixed;
+        for (int i = 0; i < 24; ++i)
+            mixed.append(i % 3 == 0 ? kWords[i].toUpper() : kWords[i]);
+        QString spaced = "\n\n  ";
+        const QStringList gaps = {" ", "\t", "\n", "  \r\n", " \t "};
+        for (int i = 0; i < 24; ++i)
+            spaced += mixed[i] + (i < 23 ? gaps[i % gaps.size()] : QString());
+        spaced += "\n \n";
+        QTest::newRow("mixed white space and case") << QVariant(spaced) << QString();
+        QTest::newRow("23 words") << QVariant(kWords.mid(0, 23).join(' ')) << kWrongCount;
+        QTest::newRow("25 words") << QVariant((kWords + QStringList{"zygotex"}).join(' ')) << kWrongCount;
+        QTest::newRow("empty text") << QVariant(QString("")) << kWrongCount;
+        QTest::newRow("no text") << QVariant() << "No text found in clipboard.";
+    }
+    void loadPaste()
+    {
+        QFETCH(QVariant, clipboard);
+        QFETCH(QString, message);
+        Accounts accounts;
+        accounts.open<LoadWalletScreen>();
+        QTest::keyClicks(accounts.word(2), "typed");
+        if (clipboard.isValid())
+            QGuiApplication::clipboard()->setText(clipboard.toString());
+        else
+            QGuiApplication::clipboard()->clear();
+        accounts.click("pasteButton");
+
+        QCOMPARE(accounts.messages().currentText(), message);
+        if (message.isEmpty()) {
+            QCOMPARE(fieldTexts(accounts), kWords);
+            QCOMPARE(accounts.find<QLineEdit>("pasteField")->text(), kWords.join(' '));
+        } else {
+            QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::error);
+            QCOMPARE(accounts.word(2)->text(), "typed");
+            QCOMPARE(accounts.word(3)->text(), "");
+        }
+    }
+
+    void loadChecks_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<int>>("required");
+        QStringList gaps = kWords;
+        gaps[2] = "";
+        gaps[9] = "   ";
+        gaps[20] = "";
+        QTest::newRow("three empty, one of them spaces") << gaps << "Please fill in all words" << QList<int>{3, 10, 21};
+        QStringList twice = kWords;
+        twice[5] = "Amberly";
+        twice[17] = "amberly ";
+        QTest::newRow("same word in two forms") << twice << "Duplicate words detected in recovery phrase" << QList<int>{};
+    }
+    void loadChecks()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, message);
+        QFETCH(QList<int>, required);
+        Accounts accounts;
+        accounts.open<LoadWalletScreen>();
+        for (int i = 0; i < 24; ++i)
+            QTest::keyClicks(accounts.word(i + 1), typed[i]);
+        accounts.click("loadButton");
+
+        QCOMPARE(accounts.messages().currentText(), message);
+        for (int position = 1; position <= 24; ++position) {
+            auto *error = accounts.find<QLabel>(QStringLiteral("wordError%1").arg(position));
+            QCOMPARE(error->isVisible() ? error->text() : QString(),
+                     required.contains(position) ? "Required" : QString());
+        }
+        QVERIFY(accounts.find<QAbstractButton>("loadButton")->isEnabled());
+        // Nothing was started.
+        QCOMPARE(accounts.app->registry().get<CreateWalletCubit>().state(), CreateWalletState::initial);
+
+        // Typing into a marked field removes its mark only.
+        if (!required.isEmpty()) {
+            QTest::keyClicks(accounts.word(required[1]), "x");
+            QVERIFY(!accounts.find<QLabel>(QStringLiteral("wordError%1").arg(required[1]))->isVisible());
+            QVERIFY(accounts.find<QLabel>(QStringLiteral("wordError%1").arg(required[0]))->isVisible());
+            QVERIFY(accounts.find<QLabel>(QStringLiteral("wordError%1").arg(required[2]))->isVisible());
+        }
+    }
+
+    void loadRestoresWallet()
+    {
+        Accounts accounts;
+        DiagCapture diagnostics;
+        accounts.open<LoadWalletScreen>();
+        for (int i = 0; i < 24; ++i)
+            QTest::keyClicks(accounts.word(i + 1), i % 2 ? kWords[i].toUpper() : kWords[i]);
+        auto *load = accounts.find<QAbstractButton>("loadButton");
+        load->click();
+        QVERIFY(!load->isEnabled()); // busy while the phrase service answers
+        QVERIFY(load->text().isEmpty());
+
+        QTRY_COMPARE(accounts.topClass(), "WalletScreen");
+        QCOMPARE(accounts.navigator().depth(), 2);
+        // The message belongs to the window and stays over the wallet.
+        QCOMPARE(accounts.messages().currentText(), "Wallet loaded successfully!");
+        QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::success);
+
+        QCOMPARE(accounts.phrase.requests().front().body, R"({"mnemonic":)" + jsonArray(kWords) + "}");
+        QCOMPARE(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)), kWords);
+        QCOMPARE(runTask(accounts.wallet.credentials.read(PrefKey::privateKey)), kRestoredKey);
+        QCOMPARE(accounts.wallet.preferences.string(PrefKey::publicKey), "restored-address");
+        QTRY_COMPARE(accounts.wallet.preferences.boolean(PrefKey::accountCreated), true);
+        QVERIFY(!accounts.wallet.preferences.contains(PrefKey::password));
+
+        const QStringList secrets = QStringList(kWords) << kRestoredKey;
+        verifyNoSecretIn("the diagnostic output", diagnostics.lines().join('\n'), secrets);
+        verifyNoSecretIn("the preference file", QString::fromUtf8(accounts.preferenceFile()), secrets);
+    }
+
+    void loadFailureKeepsTheWords()
+    {
+        Accounts accounts;
+        accounts.phrase.post("/mnemonic_to_private_key", 400, R"({"error":"unknown word"})");
+        accounts.open<LoadWalletScreen>();
+        QGuiApplication::clipboard()->setText(kWords.join(' '));
+        accounts.click("pasteButton");
+        accounts.click("loadButton");
+
+        QTRY_COMPARE(accounts.messages().currentText(), "Invalid recovery phrase. Please try again.");
+        QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::error);
+        QCOMPARE(accounts.topClass(), "LoadWalletScreen");
+        QCOMPARE(fieldTexts(accounts), kWords);
+        QVERIFY(accounts.find<QAbstractButton>("loadButton")->isEnabled());
+        QVERIFY(!accounts.wallet.preferences.contains(PrefKey::accountCreated));
+    }
+};
+
+QTEST_MAIN(AccountScreensTest)
+#include "tst_accountscreens.moc"

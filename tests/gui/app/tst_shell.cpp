@@ -1,0 +1,102 @@
+#include "gui/app/MessageBar.h"
+#include "gui/app/Navigator.h"
+#include "support/RunTask.h"
+
+#include <QCoroTimer>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+QWidget *screen(const QString &name)
+{
+    auto *widget = new QWidget;
+    widget->setObjectName(name);
+    return widget;
+}
+QStringList namesOf(const QStackedWidget &stack)
+{
+    QStringList names;
+    for (int i = 0; i < stack.count(); ++i)
+        names.append(stack.widget(i)->objectName());
+    return names;
+}
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void navigatorStack()
+    {
+        QStackedWidget stack;
+        Navigator navigator(&stack);
+        navigator.push(screen("menu"));
+        QVariant result = QStringLiteral("unset");
+        bool resumed = false;
+        QCoro::connect(navigator.pushForResult(screen("scanner")), this, [&](const QVariant &value) {
+            result = value;
+            resumed = true;
+        });
+        QCOMPARE(namesOf(stack), (QStringList{"menu", "scanner"}));
+        QCOMPARE(stack.currentWidget()->objectName(), "scanner");
+
+        navigator.pop(QStringLiteral("code text"));
+        QTRY_VERIFY(resumed);
+        QCOMPARE(result, QVariant("code text"));
+        QCOMPARE(stack.currentWidget()->objectName(), "menu");
+
+        // A screen replaced while someone waits on it completes with nothing.
+        resumed = false;
+        QCoro::connect(navigator.pushForResult(screen("wizard")), this, [&](const QVariant &value) {
+            result = value;
+            resumed = true;
+        });
+        navigator.pushReplacement(screen("wallet"));
+        QTRY_VERIFY(resumed);
+        QVERIFY(result.isNull());
+        QCOMPARE(namesOf(stack), (QStringList{"menu", "wallet"}));
+
+        navigator.pushAndRemoveAll(screen("intro"));
+        QCOMPARE(namesOf(stack), QStringList{"intro"});
+        QCOMPARE(navigator.depth(), 1);
+
+        QPointer<QWidget> last = navigator.top();
+        navigator.pop();
+        QCOMPARE(navigator.depth(), 0);
+        QCOMPARE(navigator.top(), nullptr);
+        QCOMPARE(stack.count(), 0);
+        QTRY_VERIFY(last.isNull()); // removed screens are deleted
+    }
+
+    void messagesWaitTheirTurn()
+    {
+        QMainWindow window;
+        window.resize(600, 400);
+        MessageBar bar(&window);
+        bar.show("first", MessageBar::Kind::error, 60ms);
+        bar.show("second", MessageBar::Kind::success, 60ms);
+        QCOMPARE(bar.currentText(), "first");
+        QCOMPARE(bar.pending(), 1);
+        QVERIFY(bar.isVisible() || !window.isVisible());
+        QTRY_COMPARE(bar.currentText(), "second");
+        QCOMPARE(bar.accessibleName(), "second");
+        QTRY_COMPARE(bar.currentText(), QString());
+        QCOMPARE(bar.pending(), 0);
+
+        // "Dismiss" closes a message at once and lets the next one in.
+        bar.show("long", MessageBar::Kind::error, 1h, {QIcon(), true});
+        bar.show("after", MessageBar::Kind::success, 1h);
+        auto *dismiss = bar.findChild<QPushButton *>("messageBarDismiss");
+        QVERIFY(!dismiss->isHidden());
+        dismiss->click();
+        QCOMPARE(bar.currentText(), "after");
+        QVERIFY(dismiss->isHidden());
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"

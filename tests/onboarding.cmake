@@ -1,1 +1,0 @@
-orvan_add_test(tst_onboardingscreens SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_onboardingscreens.cpp LIBS orvan_gui orvan_test_support)

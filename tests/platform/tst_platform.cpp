@@ -1,0 +1,149 @@
+#include "platform/AppError.h"
+#include "platform/HttpClient.h"
+#include "platform/Numbers.h"
+#include "platform/PreferenceStore.h"
+#include "support/FakeServer.h"
+#include "support/RunTask.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shortestRoundTrip_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 5.0 << "5.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("negative zero") << -0.0 << "-0.0";
+        QTest::newRow("fraction") << 12.5 << "12.5";
+        QTest::newRow("hundred") << 100.0 << "100.0";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("large") << 1e21 << "1e+21";
+        QTest::newRow("below 1e21") << 123456789012345678.0 << "123456789012345680.0";
+        QTest::newRow("tiny") << 1e-7 << "1e-07";
+        QTest::newRow("negative") << -8.5 << "-8.5";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "NaN";
+        QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << "-Infinity";
+    }
+    void shortestRoundTrip()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(formatDouble(value), text);
+        if (std::isfinite(value))
+            QCOMPARE(text.toDouble(), value);
+    }
+
+    void fourDecimalsRounds()
+    {
+        QCOMPARE(fourDecimals(8.5), "8.5000");
+        QCOMPARE(fourDecimals(0.1), "0.1000");
+        QCOMPARE(fourDecimals(-3.14159), "-3.1416");
+    }
+
+    void amountGrammar_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value"); // null when the text is no number
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("integer") << "5" << QVariant(5.0);
+        QTest::newRow("padded exponent") << " 1e3 " << QVariant(1000.0);
+        QTest::newRow("signs") << "-3" << QVariant(-3.0);
+        QTest::newRow("plus") << "+.5" << QVariant(0.5);
+        QTest::newRow("trailing point") << "1." << QVariant(1.0);
+        QTest::newRow("exponent sign") << "2.5E-1" << QVariant(0.25);
+        QTest::newRow("infinity") << "-Infinity" << QVariant(-inf);
+        QTest::newRow("overflow") << "1e400" << QVariant(inf);
+        QTest::newRow("underflow") << "1e-400" << QVariant(0.0);
+        QTest::newRow("word case") << "infinity" << QVariant();
+        QTest::newRow("letters") << "abc" << QVariant();
+        QTest::newRow("decimal comma") << "1,5" << QVariant();
+        QTest::newRow("grouping") << "1 000" << QVariant();
+        QTest::newRow("hexadecimal") << "0x10" << QVariant();
+        QTest::newRow("lone point") << "." << QVariant();
+        QTest::newRow("bare exponent") << "e5" << QVariant();
+        QTest::newRow("empty") << "" << QVariant();
+    }
+    void amountGrammar()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        const std::optional<double> parsed = parseAmount(text);
+        QCOMPARE(parsed.has_value(), value.isValid());
+        if (parsed)
+            QCOMPARE(*parsed, value.toDouble());
+        QVERIFY(!parseAmount("NaN") || std::isnan(*parseAmount("NaN")));
+    }
+
+    void transportRules_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain http elsewhere") << "http://example.com/chain" << true;
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/chain" << true;
+        QTest::newRow("no scheme") << "127.0.0.1:1/chain" << true;
+        QTest::newRow("plain http to loopback") << "http://127.0.0.1:1/chain" << false;
+        QTest::newRow("localhost") << "http://localhost:1/chain" << false;
+    }
+    void transportRules()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, refused);
+        HttpClient http({});
+        try {
+            runTask(http.get(url));
+            QFAIL("no answer expected");
+        } catch (const NetworkError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()).startsWith("Refused to connect"), refused);
+        }
+    }
+
+    void bodyCapAndPadding()
+    {
+        FakeServer server;
+        server.get("/big", 200, std::string(5000, 'x'));
+        server.get("/small", 200, "{}");
+        HttpClient http({std::chrono::seconds(5), 4096});
+        try {
+            runTask(http.get(server.url() + "/big"));
+            QFAIL("an oversized body must fail");
+        } catch (const NetworkError &e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains("larger than 4096 bytes"));
+        }
+        const HttpResponse small = runTask(http.get(server.url() + "/small"));
+        QCOMPARE(small.body, "{}");
+        QVERIFY(small.body.capacity() >= small.body.size() + HttpClient::kSpareCapacity);
+    }
+
+    void preferenceSyncRecovers()
+    {
+        // A folder that cannot be made (a file stands in its way) fails the write; once the way
+        // is clear the next sync writes everything, the values held meanwhile included.
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("store"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PreferenceStore store(blocker + QStringLiteral("/preferences.ini"));
+        store.setBool(PrefKey::accountCreated, true);
+        QVERIFY(!store.sync());
+        QCOMPARE(store.boolean(PrefKey::accountCreated), std::optional<bool>(true));
+
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker));
+        store.setString(PrefKey::publicKey, QStringLiteral("address"));
+        QVERIFY(store.sync());
+        PreferenceStore reread(blocker + QStringLiteral("/preferences.ini"));
+        QCOMPARE(reread.boolean(PrefKey::accountCreated), std::optional<bool>(true));
+        QCOMPARE(reread.string(PrefKey::publicKey), std::optional<QString>("address"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "tst_platform.moc"

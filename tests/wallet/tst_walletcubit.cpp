@@ -1,0 +1,215 @@
+#include "services/WalletService.h"
+#include "support/DiagCapture.h"
+#include "support/FakeServer.h"
+#include "support/WalletFixture.h"
+#include "wallet/WalletCubit.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const char *kindOf(const WalletState &state)
+{
+    static const char *names[] = {"Initial", "Loading", "Loaded", "Error", "InProgress"};
+    return names[state.index()];
+}
+
+// Every publication of a holder, in order.
+struct Publications {
+    explicit Publications(WalletCubit &cubit)
+    {
+        QObject::connect(&cubit, &CubitBase::changed, &cubit, [this, &cubit] {
+            kinds.append(QString::fromLatin1(kindOf(cubit.state())));
+            states.push_back(cubit.state());
+        });
+    }
+    QStringList kinds;
+    std::vector<WalletState> states;
+};
+} // namespace
+
+class WalletCubitTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A node with one received transaction of 5.0 and a key service that takes its time.
+    void serve(FakeServer &node, FakeServer &keyService, std::chrono::milliseconds signDelay = 0ms)
+    {
+        node.get("/nodes", 404, "");
+        node.get("/chain", 200, chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")}}));
+        node.post("/transactions/new", 201, "{}");
+        keyService.reply("POST", "/sign_transaction", {200, R"({"signature":"ab"})", signDelay});
+    }
+
+    std::unique_ptr<WalletCubit> makeCubit(WalletFixture &wallet, std::chrono::milliseconds refresh)
+    {
+        return std::make_unique<WalletCubit>(
+            std::make_unique<WalletService>(wallet.preferences, wallet.credentials, wallet.http, wallet.settings),
+            refresh, 10ms);
+    }
+
+private slots:
+    void creationWithAllNodesDown()
+    {
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {QStringLiteral("http://127.0.0.1:1")});
+        auto cubit = makeCubit(wallet, 50ms);
+        QCOMPARE(kindOf(cubit->state()), "Loading"); // a screen never sees WalletInitial
+        Publications seen(*cubit);
+
+        QTRY_VERIFY(!seen.kinds.isEmpty());
+        QCOMPARE(seen.kinds.first(), "Error");
+        QCOMPARE(std::get<WalletError>(seen.states.front()).message,
+                 "Failed to load wallet: Exception: Error calculating balance: Exception: "
+                 "Failed to get transactions from any available node");
+        // The refresh timer runs all the same.
+        QTRY_COMPARE(seen.kinds.mid(0, 3), (QStringList{"Error", "Loading", "Error"}));
+    }
+
+    void identicalLoadsAreEachAnnounced()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+
+        Publications seen(*cubit);
+        runTask(cubit->getBalance());
+        runTask(cubit->getBalance());
+        QCOMPARE(seen.kinds, (QStringList{"Loading", "Loaded", "Loading", "Loaded"}));
+        const auto &loaded = std::get<WalletLoaded>(seen.states.back());
+        QCOMPARE(loaded.balance, 5.0);
+        QCOMPARE(loaded.transactions.size(), 1);
+    }
+
+    void sendRefusesASecondAndSkipsTicks()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService, 400ms);
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keyService.url();
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 100ms);
+        runTask(cubit->walletService()._updateKeys());
+
+        // The send starts the moment a load has ended, so no load is in flight.
+        std::unique_ptr<Publications> seen;
+        QString first;
+        bool firstDone = false;
+        auto starter = std::make_shared<QMetaObject::Connection>();
+        *starter = connect(cubit.get(), &CubitBase::changed, this, [&, starter] {
+            if (!std::holds_alternative<WalletLoaded>(cubit->state()))
+                return;
+            disconnect(*starter);
+            seen = std::make_unique<Publications>(*cubit);
+            QCoro::connect(cubit->sendTransaction(WalletFixture::kPeer, 1.0), this, [&](const QString &result) {
+                first = result;
+                firstDone = true;
+            });
+        });
+        QTRY_VERIFY(seen);
+        QCOMPARE(seen->kinds, QStringList{"InProgress"});
+        const int chainReads = node.count("GET", "/chain");
+
+        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 2.0)), "A transaction is already in progress");
+        QTest::qWait(250); // two or three refresh ticks while the key service is still signing
+        QCOMPARE(seen->kinds, QStringList{"InProgress"});
+        QCOMPARE(node.count("GET", "/chain"), chainReads);
+
+        QTRY_VERIFY(firstDone);
+        QCOMPARE(first, "Transaction sent successfully to " + node.url() + "!");
+        QCOMPARE(seen->kinds.mid(0, 2), (QStringList{"InProgress", "Loaded"}));
+        QCOMPARE(keyService.count("POST", "/sign_transaction"), 1);
+    }
+
+    void loadDuringSendShowsNoLoading()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService, 300ms);
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keyService.url();
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+
+        Publications seen(*cubit);
+        bool sent = false;
+        QCoro::connect(cubit->sendTransaction(WalletFixture::kPeer, 1.0), this, [&] { sent = true; });
+        runTask(cubit->getBalance());
+        QCOMPARE(seen.kinds, (QStringList{"InProgress", "Loaded"}));
+        QTRY_VERIFY(sent);
+        // The load that follows the send no longer finds the send running.
+        QCOMPARE(seen.kinds, (QStringList{"InProgress", "Loaded", "Loading", "Loaded"}));
+    }
+
+    void failedReloadAfterSendEndsInError()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keyService.url();
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+
+        node.get("/chain", 500, "");
+        Publications seen(*cubit);
+        const QString result = runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0));
+        QCOMPARE(result, "Transaction sent successfully to " + node.url() + "!");
+        QCOMPARE(seen.kinds, (QStringList{"InProgress", "Error"}));
+        QVERIFY(std::get<WalletError>(seen.states.back()).message.startsWith("Failed to load wallet: "));
+    }
+
+    void refusedSigningStillReloads()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        keyService.post("/sign_transaction", 400, R"({"error":"bad key"})");
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keyService.url();
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+        Publications seen(*cubit);
+        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0)), "Error: Exception: Failed to sign transaction");
+        QCOMPARE(seen.kinds, (QStringList{"InProgress", "Loaded"}));
+        QCOMPARE(node.count("POST", "/transactions/new"), 0);
+    }
+
+    void destroyedWhileLoading()
+    {
+        // The holder and its service go while a chain read is still waiting for its node.
+        FakeServer node, keyService;
+        serve(node, keyService);
+        node.reply("GET", "/chain", {200, chain({}), 200ms});
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(node.count("GET", "/chain"), 1);
+        DiagCapture diag;
+        cubit.reset();
+        QTest::qWait(400); // the answer arrives and must find nothing to resume into
+        QCOMPARE(node.count("GET", "/chain"), 1);
+        QVERIFY(diag.linesStartingWith("the legnth of chain is").isEmpty());
+    }
+
+    void nothingIsPublishedAfterClose()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 20ms);
+        Publications seen(*cubit);
+        cubit->close();
+        QTest::qWait(150);
+        QVERIFY(seen.kinds.isEmpty());
+        QCOMPARE(node.count("GET", "/chain"), 2); // the first load only; no refresh ticks
+    }
+};
+
+QTEST_GUILESS_MAIN(WalletCubitTest)
+#include "tst_walletcubit.moc"
