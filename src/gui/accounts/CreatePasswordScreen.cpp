@@ -9,12 +9,14 @@
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FilledCheckBox.h"
 #include "gui/widgets/ModalSpinner.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "platform/AppError.h"
 #include "platform/Async.h"
 #include "platform/PreferenceStore.h"
 #include "services/PasswordRecord.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -36,14 +38,9 @@ CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *pare
       m_createButton(new QPushButton(tr("CREATE WALLET")))
 {
     setObjectName(QStringLiteral("createPasswordScreen"));
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
-    auto *form = new QWidget(this);
-    form->setMaximumWidth(kMaxFormWidth);
-    outer->addWidget(form);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    ScreenScaffold scaffold(this, {.maxWidth = kMaxFormWidth, .margins = {16, 16, 16, 16}});
+    QWidget *form = scaffold.content();
+    QVBoxLayout *column = scaffold.column();
 
     column->addWidget(Theme::label("createPasswordTitle", tr("Create password"), Theme::Text::headline, form));
     column->addSpacing(8);
@@ -88,7 +85,7 @@ CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *pare
     m_createButton->setCursor(Qt::PointingHandCursor);
     m_createButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 25px; padding: 0 32px; }"));
     connect(m_createButton, &QPushButton::clicked, this, [this] { startDetached(_createWalletAndNavigate()); });
-    column->addWidget(m_createButton);
+    scaffold.setFoot(m_createButton);
 
     refresh();
 }

@@ -12,6 +12,7 @@
 #include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/PageSlide.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
 #include "platform/Async.h"
 
@@ -28,7 +29,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 
 using namespace std::chrono_literals;
@@ -55,19 +55,6 @@ const QString kWordFieldStyle = QStringLiteral(
     "            padding: 8px 10px; font-size: 14px; }"
     "QLineEdit:focus { border: 1px solid #FF9800; }");
 
-// Centres `content` and keeps it at most one reading column wide.
-QWidget *column(QWidget *content)
-{
-    auto *outer = new QWidget;
-    auto *row = new QHBoxLayout(outer);
-    row->setContentsMargins(0, 0, 0, 0);
-    content->setMaximumWidth(kColumnWidth);
-    row->addStretch(1);
-    row->addWidget(content, 1000);
-    row->addStretch(1);
-    return outer;
-}
-
 QVBoxLayout *contentLayout(QWidget *content)
 {
     auto *layout = new QVBoxLayout(content);
@@ -81,16 +68,10 @@ QWidget *makePage(const char *objectName, QWidget *content, QPushButton *action)
 {
     auto *page = new QWidget;
     page->setObjectName(QLatin1String(objectName));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, kMessageRoom);
-    layout->setSpacing(16);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(column(content));
-    layout->addWidget(scroll, 1);
+    ScreenScaffold scaffold(page, {.maxWidth = kColumnWidth, .margins = {24, 24, 24, kMessageRoom}});
+    scaffold.column()->addWidget(content);
     if (action)
-        layout->addWidget(column(action));
+        scaffold.setFoot(action);
     return page;
 }
 

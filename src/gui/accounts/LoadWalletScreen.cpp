@@ -7,8 +7,8 @@
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
 #include "gui/wallet/WalletScreen.h"
-#include "gui/widgets/AppBar.h"
 #include "gui/widgets/FlowLayout.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
 #include "platform/Async.h"
 
@@ -20,7 +20,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QSet>
 
 using namespace std::chrono_literals;
@@ -60,28 +59,12 @@ LoadWalletScreen::LoadWalletScreen(ScreenContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_cubit(context.registry.get<CreateWalletCubit>()), m_words(kWordCount)
 {
     setObjectName(QStringLiteral("loadWalletScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new AppBar(tr("Load Existing Wallet"), this);
-    connect(bar, &AppBar::backClicked, this, [this] { m_context.navigator.pop(); });
-    layout->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *centring = new QHBoxLayout(body);
     // The foot leaves room for the window's message bar below the button.
-    centring->setContentsMargins(24, 16, 24, 80);
-    auto *content = new QWidget;
-    content->setMaximumWidth(kColumnWidth);
-    centring->addStretch(1);
-    centring->addWidget(content, 1000);
-    centring->addStretch(1);
-
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    ScreenScaffold scaffold(this, {.title = tr("Load Existing Wallet"),
+                                   .back = [this] { m_context.navigator.pop(); },
+                                   .maxWidth = kColumnWidth,
+                                   .margins = {24, 16, 24, 80}});
+    QVBoxLayout *column = scaffold.column();
     column->addWidget(Theme::label("loadTitle", tr("Verify Secret Recovery Keys"), Theme::Text::headline));
     column->addSpacing(8);
     auto *line = Theme::label("loadText", tr("Enter your 24-word recovery phrase in the correct order."), Theme::Text::body);
@@ -94,8 +77,6 @@ LoadWalletScreen::LoadWalletScreen(ScreenContext &context, QWidget *parent)
     column->addSpacing(32);
     column->addWidget(_buildSubmitButton());
     column->addStretch();
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     connect(&m_cubit, &CubitBase::changed, this, &LoadWalletScreen::onCreateWalletState);
     showSubmitState();

@@ -9,17 +9,19 @@
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FadeSlideEffect.h"
 #include "gui/widgets/ImageView.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "platform/PreferenceStore.h"
 #include "services/PasswordRecord.h"
 
 #include <QEvent>
 #include <QFrame>
-#include <QStyle>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -64,14 +66,9 @@ PasswordEntryScreen::PasswordEntryScreen(ScreenContext &context, QWidget *parent
     : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("passwordEntryScreen"));
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    auto *columnWidget = new QWidget(this);
-    columnWidget->setMaximumWidth(480);
-    outer->addWidget(columnWidget);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    ScreenScaffold scaffold(this, {.maxWidth = 480});
+    QWidget *columnWidget = scaffold.content();
+    QVBoxLayout *column = scaffold.column();
     column->addStretch();
 
     auto *logo = new ImageView(QLatin1String(kLogo), QSize(120, 120), columnWidget);

@@ -8,6 +8,7 @@
 #include "gui/mining/MiningStyle.h"
 #include "gui/mining/TerminalModel.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
 #include "mining/ProcessCubit.h"
 #include "platform/Async.h"
@@ -47,11 +48,34 @@ QFrame *card(const char *objectName, QWidget *parent = nullptr)
     return frame;
 }
 
-QLabel *cardTitle(const char *objectName, const QString &text)
+// A card with a bold title over a column of its content.
+struct TitledCard {
+    QFrame *frame;
+    QVBoxLayout *column;
+};
+
+TitledCard titledCard(const char *objectName, const char *titleName, const QString &title, int spacing)
 {
-    auto *label = Theme::label(objectName, text, Theme::Text::body);
+    QFrame *frame = card(objectName);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(spacing);
+    auto *label = Theme::label(titleName, title, Theme::Text::body);
     label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
-    return label;
+    column->addWidget(label);
+    return {frame, column};
+}
+
+// A fully rounded tag: small bold text in `color` on a faint wash of it. `leftPadding` leaves
+// room for a leading mark.
+void stylePill(QLabel *label, const QColor &color, int height, int leftPadding = 10)
+{
+    label->setFixedHeight(height);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; border-radius: %3px;"
+                                        " padding: 0 10px 0 %4px; font-size: 12px; font-weight: bold; }")
+                             .arg(color.name(), rgba(color, 38))
+                             .arg(height / 2)
+                             .arg(leftPadding));
 }
 
 QToolButton *iconButton(const char *objectName, const QString &tip, const QIcon &icon)
@@ -105,7 +129,6 @@ public:
     StatusPill(const char *objectName, QString row) : m_row(std::move(row))
     {
         setObjectName(QLatin1String(objectName));
-        setFixedHeight(22);
         setActive(false);
     }
 
@@ -118,9 +141,7 @@ public:
         const QColor color = active ? MiningStyle::kGreen : MiningStyle::kRed;
         setText(active ? MiningDashboard::tr("Active") : MiningDashboard::tr("Inactive"));
         setAccessibleName(m_row + QStringLiteral(": ") + text());
-        setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; border-radius: 11px;"
-                                     " padding: 0 10px 0 22px; font-size: 12px; font-weight: bold; }")
-                          .arg(color.name(), rgba(color, 38)));
+        stylePill(this, color, 22, 22);
     }
 
 protected:
@@ -146,6 +167,16 @@ QLabel *dot(const QColor &color)
     label->setFixedSize(12, 12);
     label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(color.name()));
     return label;
+}
+
+// The dashboard's columns scroll only up and down, and the tab order goes through their
+// controls, not the scroll frame.
+QScrollArea *columnScroll(QWidget *column, const char *objectName)
+{
+    QScrollArea *scroll = scrollingPage(column, objectName);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
 }
 
 QLabel *iconLabel(const QIcon &icon, int size)
@@ -241,12 +272,6 @@ QWidget *MiningDashboard::buildSidebar()
     header->addWidget(brand, 1);
     layout->addLayout(header);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("sidebarScroll"));
-    scroll->setFocusPolicy(Qt::NoFocus); // the tab order goes through the controls, not their frame
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(16, 8, 16, 16);
@@ -255,8 +280,7 @@ QWidget *MiningDashboard::buildSidebar()
     columnLayout->addWidget(buildStatusCard());
     columnLayout->addWidget(buildQuickActions());
     columnLayout->addStretch();
-    scroll->setWidget(column);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(columnScroll(column, "sidebarScroll"), 1);
     return m_sidebar;
 }
 
@@ -286,10 +310,7 @@ QWidget *MiningDashboard::buildWalletCard()
     top->addWidget(label, 1);
     auto *badge = Theme::label("walletBalanceBadge", QStringLiteral("OVN"), Theme::Text::small);
     badge->setWordWrap(false);
-    badge->setFixedHeight(20);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: none; border-radius: 8px; padding: 0 8px;"
-                                        " font-size: 12px; font-weight: bold;")
-                             .arg(kOrange.name(), rgba(kOrange, 40)));
+    stylePill(badge, kOrange, 20);
     top->addWidget(badge);
     loadedLayout->addLayout(top);
     m_walletBalance = Theme::label("walletBalanceAmount", QString(), Theme::Text::headline);
@@ -307,11 +328,7 @@ QWidget *MiningDashboard::buildWalletCard()
 
 QWidget *MiningDashboard::buildStatusCard()
 {
-    auto *frame = card("statusCard");
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(12);
-    layout->addWidget(cardTitle("statusTitle", tr("Mining Status")));
+    auto [frame, layout] = titledCard("statusCard", "statusTitle", tr("Mining Status"), 12);
     auto row = [&](const char *labelName, const QString &label, QLabel *pill) {
         auto *line = new QHBoxLayout;
         auto *text = Theme::label(labelName, label, Theme::Text::body);
@@ -331,11 +348,7 @@ QWidget *MiningDashboard::buildStatusCard()
 
 QWidget *MiningDashboard::buildQuickActions()
 {
-    auto *frame = card("quickActions");
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(10);
-    layout->addWidget(cardTitle("quickActionsTitle", tr("Quick Actions")));
+    auto [frame, layout] = titledCard("quickActions", "quickActionsTitle", tr("Quick Actions"), 10);
     m_miningButton = actionButton("miningButton", QString(), MiningStyle::kGreen, {});
     setRunning(m_miningButton, false, tr("Start Mining"), tr("Stop Mining"));
     connect(m_miningButton, &QPushButton::clicked, this, &MiningDashboard::_handleMiningToggle);
@@ -372,12 +385,6 @@ QWidget *MiningDashboard::buildMainArea()
     topBar->addWidget(m_title, 1);
     layout->addLayout(topBar);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("mainScroll"));
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(24, 8, 24, 24);
@@ -385,8 +392,7 @@ QWidget *MiningDashboard::buildMainArea()
     columnLayout->addWidget(buildCompactBalanceCard());
     columnLayout->addWidget(buildConfiguration());
     columnLayout->addWidget(buildTerminal(), 1);
-    scroll->setWidget(column);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(columnScroll(column, "mainScroll"), 1);
     return area;
 }
 
@@ -415,11 +421,7 @@ QWidget *MiningDashboard::buildCompactBalanceCard()
 
 QWidget *MiningDashboard::buildConfiguration()
 {
-    auto *frame = card("configSection");
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(18, 16, 18, 18);
-    layout->setSpacing(12);
-    layout->addWidget(cardTitle("configTitle", tr("Cloudflared Configuration")));
+    auto [frame, layout] = titledCard("configSection", "configTitle", tr("Cloudflared Configuration"), 12);
 
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("urlBox"));

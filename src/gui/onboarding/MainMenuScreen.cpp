@@ -6,10 +6,11 @@
 #include "gui/app/Navigator.h"
 #include "gui/app/Theme.h"
 #include "gui/widgets/ImageView.h"
+#include "gui/widgets/ScreenScaffold.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,10 +29,7 @@ QPushButton *menuButton(const char *objectName, const QString &label, QWidget *p
 MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("mainMenuScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
+    ScreenScaffold scaffold(this, {.maxWidth = kMaxColumnWidth, .margins = {16, 16, 16, 16}});
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("menuBar"));
     auto *barLayout = new QHBoxLayout(bar);
@@ -39,20 +37,9 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
     auto *title = Theme::label("menuTitle", QStringLiteral("Orvan"), Theme::Text::body, bar);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     barLayout->addWidget(title);
-    layout->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *outer = new QHBoxLayout(body);
-    outer->setContentsMargins(16, 16, 16, 16);
-    auto *columnWidget = new QWidget(body);
-    columnWidget->setMaximumWidth(kMaxColumnWidth);
-    outer->addWidget(columnWidget);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    scaffold.setHeader(bar);
+    QWidget *columnWidget = scaffold.content();
+    QVBoxLayout *column = scaffold.column();
     column->addStretch();
 
     auto *logo = new ImageView(QLatin1String(kLogo), QSize(160, 160), columnWidget);
@@ -86,9 +73,6 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
     connect(exit, &QPushButton::clicked, this, &MainMenuScreen::exit);
     column->addWidget(exit);
     column->addStretch();
-
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 }
 
 void MainMenuScreen::exit()

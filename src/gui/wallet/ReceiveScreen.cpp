@@ -9,6 +9,7 @@
 #include "gui/widgets/AppBar.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/QrCodeView.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
 #include "platform/AppError.h"
 #include "platform/Async.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -91,20 +91,11 @@ ReceiveScreen::ReceiveScreen(ScreenContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_bodyLayout(nullptr)
 {
     setObjectName(QStringLiteral("receiveScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto *bar = new AppBar(tr("Receive"), this);
-    connect(bar, &AppBar::backClicked, this, [this] { m_context.navigator.pop(); });
-    auto *close = Theme::iconButton("closeButton", tr("Close"), closeIcon(kOrange), 24, bar);
+    ScreenScaffold scaffold(this, {.title = tr("Receive"), .back = [this] { m_context.navigator.pop(); }});
+    auto *close = Theme::iconButton("closeButton", tr("Close"), closeIcon(kOrange), 24, scaffold.bar());
     connect(close, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
-    bar->layout()->addWidget(close);
-    layout->addWidget(bar);
-
-    m_bodyLayout = new QVBoxLayout;
-    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_bodyLayout, 1);
+    scaffold.bar()->layout()->addWidget(close);
+    m_bodyLayout = scaffold.column();
 
     // An address stored while the screen is open shows without reopening it.
     connect(&context.registry.get<CreateWalletCubit>(), &CubitBase::changed, this, &ReceiveScreen::build);
@@ -163,7 +154,7 @@ QWidget *ReceiveScreen::centredText(const char *objectName, const QString &text)
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *label = Theme::label(objectName, text, Theme::Text::body, page);
     label->setAlignment(Qt::AlignCenter);
     layout->addStretch();
@@ -174,13 +165,10 @@ QWidget *ReceiveScreen::centredText(const char *objectName, const QString &text)
 
 QWidget *ReceiveScreen::_buildContent(const QString &address)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("receiveContent"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("receiveContent"));
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     auto *card = new QFrame(content);
@@ -221,8 +209,7 @@ QWidget *ReceiveScreen::_buildContent(const QString &address)
             [this] { m_context.messages.show(tr("Payment request functionality not implemented yet")); });
     layout->addWidget(request);
 
-    scroll->setWidget(content);
-    return scroll;
+    return content;
 }
 
 void ReceiveScreen::setBody(QWidget *body)
@@ -231,5 +218,5 @@ void ReceiveScreen::setBody(QWidget *body)
     // controller or from this screen's own read.
     delete m_body;
     m_body = body;
-    m_bodyLayout->addWidget(body);
+    m_bodyLayout->addWidget(body, 1);
 }

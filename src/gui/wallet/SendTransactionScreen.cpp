@@ -6,8 +6,8 @@
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
 #include "gui/wallet/QRScannerScreen.h"
-#include "gui/widgets/AppBar.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
 #include "platform/AppError.h"
 #include "platform/Async.h"
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -52,19 +51,8 @@ SendTransactionScreen::SendTransactionScreen(ScreenContext &context, QWidget *pa
     : QWidget(parent), m_context(context), m_wallet(context.registry.get<WalletCubit>())
 {
     setObjectName(QStringLiteral("sendTransactionScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new AppBar(tr("Send Orvantis"), this);
-    connect(bar, &AppBar::backClicked, this, [this] { m_context.navigator.pop(); });
-    layout->addWidget(bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(0);
+    ScreenScaffold scaffold(this, {.title = tr("Send Orvantis"), .back = [this] { m_context.navigator.pop(); }});
+    QVBoxLayout *column = scaffold.column();
     column->addWidget(buildHeader());
     column->addSpacing(32);
     column->addWidget(buildAmountInput());
@@ -75,8 +63,6 @@ SendTransactionScreen::SendTransactionScreen(ScreenContext &context, QWidget *pa
     column->addSpacing(40);
     column->addWidget(buildSendButton());
     column->addStretch();
-    scroll->setWidget(body);
-    layout->addWidget(scroll, 1);
 
     connect(&m_wallet, &CubitBase::changed, this, &SendTransactionScreen::onWalletState);
     showBalance();

@@ -11,6 +11,7 @@
 #include "gui/wallet/SendTransactionScreen.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
 #include "platform/AppError.h"
 #include "platform/Async.h"
@@ -161,10 +162,6 @@ QWidget *WalletScreen::buildOverview()
     topBar->addWidget(refresh);
     pageLayout->addLayout(topBar);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("overviewScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(32, 8, 32, 32);
@@ -229,8 +226,7 @@ QWidget *WalletScreen::buildOverview()
     layout->addWidget(panel);
     layout->addStretch();
 
-    scroll->setWidget(column);
-    pageLayout->addWidget(scroll, 1);
+    pageLayout->addWidget(scrollingPage(column, "overviewScroll"), 1);
     return page;
 }
 
