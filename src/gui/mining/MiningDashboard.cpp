@@ -7,6 +7,7 @@
 #include "gui/app/Theme.h"
 #include "gui/mining/MiningStyle.h"
 #include "gui/mining/TerminalModel.h"
+#include "gui/widgets/AppBar.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
@@ -264,6 +265,7 @@ QWidget *MiningDashboard::buildSidebar()
     auto *back = iconButton("backButton", tr("Back"), Icons::icon(Icons::Kind::back, kOrange));
     back->setIconSize(QSize(24, 24));
     connect(back, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
+    pressOnBackKeys(this, back);
     header->addWidget(back);
     header->addSpacing(4);
     header->addWidget(iconLabel(Icons::icon(Icons::Kind::layers, kOrange, 28), 28));

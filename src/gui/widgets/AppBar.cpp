@@ -4,7 +4,20 @@
 #include "gui/widgets/Icons.h"
 
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QToolButton>
+
+void pressOnBackKeys(QWidget *owner, QAbstractButton *back)
+{
+    // Only the screen on top answers: the shortcuts of a hidden widget sleep.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto *shortcut = new QShortcut(keys, owner);
+        QObject::connect(shortcut, &QShortcut::activated, back, [back] {
+            if (back->isEnabled())
+                back->click();
+        });
+    }
+}
 
 AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent),
@@ -15,6 +28,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 16, 8);
     connect(m_back, &QToolButton::clicked, this, &AppBar::backClicked);
+    pressOnBackKeys(this, m_back);
     auto *heading = Theme::label("appBarTitle", title, Theme::Text::body, this);
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     layout->addWidget(m_back);

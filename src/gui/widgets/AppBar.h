@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QToolButton;
+
+// Escape and Alt+Left press `back` while `owner` is on screen, as a desktop user expects.
+void pressOnBackKeys(QWidget *owner, QAbstractButton *back);
 
 // A screen's top bar: an orange back arrow ("Back") and a bold white title.
 class AppBar : public QWidget {

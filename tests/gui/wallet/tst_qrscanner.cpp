@@ -210,10 +210,19 @@ private slots:
         QCOMPARE(shell.navigator.top(), shell.base);
     }
 
+    void backReturnsNothing_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys"); // none: the arrow is clicked
+        QTest::newRow("arrow") << QKeyCombination();
+        QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape);
+        QTest::newRow("Alt+Left") << QKeyCombination(Qt::AltModifier, Qt::Key_Left);
+    }
     void backReturnsNothing()
     {
+        QFETCH(QKeyCombination, keys);
         Shell shell;
         shell.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
         shell.openScanner();
         auto *back = shell.scanner->findChild<QToolButton *>(QStringLiteral("scannerBack"));
         QVERIFY(back);
@@ -221,7 +230,10 @@ private slots:
         QCOMPARE(back->toolTip(), "Back");
         QTRY_VERIFY(back->isVisible());
 
-        QTest::mouseClick(back, Qt::LeftButton);
+        if (keys.key() == Qt::Key_unknown)
+            QTest::mouseClick(back, Qt::LeftButton);
+        else
+            QTest::keyClick(shell.scanner, keys.key(), keys.keyboardModifiers());
         // A frame that was already on its way must not close the screen below.
         QVERIFY(shell.scanner);
         shell.scanner->processFrame(qrImage(kAddress));

@@ -121,6 +121,42 @@ private slots:
         QCOMPARE(window.top()->metaObject()->className(), screen);
     }
 
+    // Escape and Alt+Left do what the back arrow does, whatever has the focus, and only on the
+    // screen on top.
+    void backKeys_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::newRow("Send, typing an amount") << "sendAction" << 1100 << QKeyCombination(Qt::Key_Escape);
+        QTest::newRow("Receive") << "receiveAction" << 1100 << QKeyCombination(Qt::AltModifier, Qt::Key_Left);
+        QTest::newRow("Mining, sidebar shown") << "navMining" << 1300 << QKeyCombination(Qt::Key_Escape);
+        QTest::newRow("Mining, sidebar hidden") << "navMining" << 500 << QKeyCombination(Qt::AltModifier, Qt::Key_Left);
+    }
+    void backKeys()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, width);
+        QFETCH(QKeyCombination, keys);
+        Window window;
+        window.app->window().resize(width, 800);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        QTRY_COMPARE(window.mainPage(), "loaded");
+        QWidget *home = window.top();
+        window.find<QAbstractButton>(qPrintable(control))->click();
+        QVERIFY(window.top() != home);
+        if (auto *amount = window.find<QLineEdit>("amountField")) {
+            amount->setFocus();
+            QTest::keyClicks(amount, "1.5");
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.top(), keys.key(),
+                        keys.keyboardModifiers());
+        QTRY_COMPARE(window.top(), home);
+        QTest::keyClick(home, Qt::Key_Escape); // the home screen has no way back
+        QCOMPARE(window.top(), home);
+        QCOMPARE(window.navigator().depth(), 2);
+    }
+
     void logoutClearsBothStores()
     {
         Window window;
