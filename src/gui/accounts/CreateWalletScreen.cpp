@@ -2,6 +2,7 @@
 
 #include "accounts/CreateWalletCubit.h"
 #include "accounts/PasskeyCubit.h"
+#include "gui/accounts/WordFieldChain.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
@@ -35,8 +36,6 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr int kColumnWidth = 640;
-// Focus follows the first character typed into one of these fields.
-constexpr int kFocusAdvancingFields = 11;
 constexpr auto kPageSlide = 300ms;
 constexpr auto kPasteStep = 50ms;
 // Room under a page's button for the window's message bar, so a message never hides it.
@@ -117,8 +116,7 @@ CreateWalletScreen::CreateWalletScreen(ScreenContext &context, QWidget *parent)
     : QWidget(parent),
       m_context(context),
       m_cubit(context.registry.get<CreateWalletCubit>()),
-      m_passkey(context.registry.get<PasskeyCubit>()),
-      m_enteredWords(kWordCount)
+      m_passkey(context.registry.get<PasskeyCubit>())
 {
     setObjectName(QStringLiteral("createWalletScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -146,7 +144,6 @@ CreateWalletScreen::~CreateWalletScreen()
         field->setText(QString());
     for (QLabel *word : std::as_const(m_phraseWords))
         word->setText(QString());
-    m_enteredWords.fill(QString());
 }
 
 QWidget *CreateWalletScreen::buildPasswordPage()
@@ -288,15 +285,15 @@ QWidget *CreateWalletScreen::buildVerifyPage()
         field->setPlaceholderText(position);
         field->setFixedWidth(100);
         field->setStyleSheet(kWordFieldStyle);
-        connect(field, &QLineEdit::textEdited, this, [this, i](const QString &text) { onWordEdited(i, text); });
         flow->addWidget(field);
         m_wordFields.append(field);
     }
+    m_wordChain = new WordFieldChain(m_wordFields, this);
     layout->addWidget(grid);
     layout->addStretch();
 
     auto *verify = actionButton("verifyButton", tr("VERIFY"));
-    connect(verify, &QPushButton::clicked, this, [this] { startDetached(m_cubit.verifyRecoveryPhrase(m_enteredWords)); });
+    connect(verify, &QPushButton::clicked, this, [this] { startDetached(m_cubit.verifyRecoveryPhrase(m_wordChain->words())); });
     return makePage("verifyPage", content, verify);
 }
 
@@ -431,13 +428,6 @@ void CreateWalletScreen::copyPhrase()
     m_context.messages.show(tr("Recovery phrase copied to clipboard"), MessageBar::Kind::info);
 }
 
-void CreateWalletScreen::onWordEdited(int index, const QString &text)
-{
-    m_enteredWords[index] = text.trimmed();
-    if (!text.isEmpty() && index < kFocusAdvancingFields)
-        m_wordFields[index + 1]->setFocus(Qt::OtherFocusReason);
-}
-
 QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()
 {
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
@@ -455,7 +445,6 @@ QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()
         if (!self)
             co_return;
         m_wordFields[i]->setText(parts[i]);
-        m_enteredWords[i] = parts[i];
     }
 }
 

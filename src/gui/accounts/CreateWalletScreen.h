@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class WordFieldChain;
 
 // The wizard that creates a new account: a password, the recovery phrase to write down, the
 // phrase typed back, and the finish. The pages move on only through their buttons.
@@ -34,7 +35,6 @@ private:
     void _validatePassword(const QString &text);
     void onCreateWalletState();
     void showPhrasePage();
-    void onWordEdited(int index, const QString &text);
     void copyPhrase();
     QCoro::Task<void> _pasteRecoveryPhrase();
     void finish();
@@ -46,7 +46,6 @@ private:
 
     QStackedWidget *m_pages = nullptr;
     int m_currentPage = 0;
-    QStringList m_enteredWords;
     QString m_password;
     bool m_isPasswordValid = false;
     bool m_acknowledged = false;
@@ -66,6 +65,7 @@ private:
     // Page 3
     QLineEdit *m_pasteField = nullptr;
     QVector<QLineEdit *> m_wordFields;
+    WordFieldChain *m_wordChain = nullptr;
     // Page 4
     QPushButton *m_goButton = nullptr;
 };

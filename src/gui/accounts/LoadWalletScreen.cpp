@@ -1,6 +1,7 @@
 #include "gui/accounts/LoadWalletScreen.h"
 
 #include "accounts/CreateWalletCubit.h"
+#include "gui/accounts/WordFieldChain.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
@@ -56,7 +57,7 @@ QString normalisePhrase(const QString &text)
 } // namespace
 
 LoadWalletScreen::LoadWalletScreen(ScreenContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_cubit(context.registry.get<CreateWalletCubit>()), m_words(kWordCount)
+    : QWidget(parent), m_context(context), m_cubit(context.registry.get<CreateWalletCubit>())
 {
     setObjectName(QStringLiteral("loadWalletScreen"));
     // The foot leaves room for the window's message bar below the button.
@@ -88,7 +89,6 @@ LoadWalletScreen::~LoadWalletScreen()
     m_pasteField->setText(QString());
     for (const WordCell &cell : std::as_const(m_cells))
         cell.field->setText(QString());
-    m_words.fill(QString());
 }
 
 QWidget *LoadWalletScreen::buildPasteSection()
@@ -124,11 +124,18 @@ QWidget *LoadWalletScreen::buildWordSection()
     auto *grid = new QWidget;
     grid->setObjectName(QStringLiteral("wordGrid"));
     auto *flow = new FlowLayout(grid, 8);
+    QVector<QLineEdit *> fields;
     for (int i = 0; i < kWordCount; ++i) {
         const WordCell cell = _buildWordField(i);
         flow->addWidget(cell.cell);
         m_cells.append(cell);
+        fields.append(cell.field);
     }
+    m_wordChain = new WordFieldChain(fields, this);
+    connect(m_wordChain, &WordFieldChain::edited, this, [this](int index) {
+        if (m_fieldErrors.remove(index))
+            showFieldErrors();
+    });
     layout->addWidget(grid);
     return section;
 }
@@ -151,10 +158,6 @@ LoadWalletScreen::WordCell LoadWalletScreen::_buildWordField(int index)
     layout->addWidget(error);
     layout->addStretch();
 
-    connect(field, &QLineEdit::textEdited, this, [this, index](const QString &text) { onWordEdited(index, text); });
-    // Enter moves on to the next control, except from the last word.
-    if (index < kWordCount - 1)
-        connect(field, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     return {cell, field, error};
 }
 
@@ -196,10 +199,8 @@ void LoadWalletScreen::_pasteAndFill()
             _showError(tr("Recovery phrase must contain exactly 24 words."));
             return;
         }
-        for (int i = 0; i < kWordCount; ++i) {
+        for (int i = 0; i < kWordCount; ++i)
             m_cells[i].field->setText(words[i]);
-            m_words[i] = words[i];
-        }
         m_pasteField->setText(phrase);
         m_pasteField->setCursorPosition(0);
         m_fieldErrors.clear();
@@ -208,13 +209,6 @@ void LoadWalletScreen::_pasteAndFill()
     } catch (const std::exception &) {
         _showError(tr("Error processing clipboard data"));
     }
-}
-
-void LoadWalletScreen::onWordEdited(int index, const QString &text)
-{
-    m_words[index] = text.trimmed();
-    if (m_fieldErrors.remove(index))
-        showFieldErrors();
 }
 
 void LoadWalletScreen::_validateRecoveryPhrase()
@@ -226,8 +220,8 @@ void LoadWalletScreen::_validateRecoveryPhrase()
     showSubmitState();
     try {
         QStringList normalised;
-        for (const QString &word : std::as_const(m_words))
-            normalised.append(word.trimmed().toLower());
+        for (const QString &word : m_wordChain->words())
+            normalised.append(word.toLower());
         for (int i = 0; i < kWordCount; ++i)
             if (normalised[i].isEmpty())
                 m_fieldErrors.insert(i, tr("Required"));

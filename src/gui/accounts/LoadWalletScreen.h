@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Spinner;
+class WordFieldChain;
 
 // Restores an account from its 24 recovery words, typed or pasted.
 class LoadWalletScreen : public QWidget {
@@ -38,7 +39,6 @@ private:
 
     void _pasteAndFill();
     void _validateRecoveryPhrase();
-    void onWordEdited(int index, const QString &text);
     void onCreateWalletState();
     void showFieldErrors();
     void showSubmitState();
@@ -47,13 +47,13 @@ private:
 
     ScreenContext &m_context;
     CreateWalletCubit &m_cubit;
-    QStringList m_words;
     QMap<int, QString> m_fieldErrors;
     bool m_isValidating = false;
     bool m_leaving = false;
 
     QLineEdit *m_pasteField = nullptr;
     QVector<WordCell> m_cells;
+    WordFieldChain *m_wordChain = nullptr;
     QPushButton *m_submitButton = nullptr;
     Spinner *m_submitSpinner = nullptr;
 };

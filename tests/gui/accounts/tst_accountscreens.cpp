@@ -11,8 +11,10 @@
 #include "support/WalletFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -273,38 +275,99 @@ private slots:
             QCOMPARE(fieldTexts(accounts), QStringList(24, QString()));
             return;
         }
-        // Filled word by word; the last one keeps the line break, so the phrase is not the stored one.
+        // Filled word by word; the last one keeps the line break, and VERIFY trims what it reads.
         QTRY_COMPARE_WITH_TIMEOUT(accounts.word(24)->text(), "yonderx\n", 20000);
         QCOMPARE(fieldTexts(accounts).mid(0, 23), kWords.mid(0, 23));
         accounts.click("verifyButton");
-        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kProcessFailed, 15000);
-        QCOMPARE(accounts.page(), 2);
-        QCOMPARE(accounts.word(1)->text(), "amberly");
+        QTRY_COMPARE(accounts.page(), 3);
     }
 
-    void focusFollowsTheFirstElevenFields_data()
+    // The phrase typed back as a person types it: key by key into whichever field has the focus,
+    // each word ended by a key. A word set by a screen reader or committed whole by an input
+    // method counts like a typed one.
+    void typedPhraseVerifies_data()
     {
-        QTest::addColumn<int>("field");
-        QTest::addColumn<int>("focused");
-        QTest::newRow("field 5") << 5 << 6;
-        QTest::newRow("field 11") << 11 << 12;
-        QTest::newRow("field 12") << 12 << 12;
-        QTest::newRow("field 24") << 24 << 24;
+        QTest::addColumn<bool>("loading"); // the load screen, else the wizard's verify page
+        QTest::addColumn<QKeyCombination>("end");
+        QTest::addColumn<QString>("twist");
+        QTest::newRow("wizard, Space") << false << QKeyCombination(Qt::Key_Space) << "";
+        QTest::newRow("wizard, Tab") << false << QKeyCombination(Qt::Key_Tab) << "";
+        QTest::newRow("wizard, Enter, a screen reader sets word 7") << false << QKeyCombination(Qt::Key_Return)
+                                                                     << "screen reader";
+        QTest::newRow("wizard, input method commits word 3") << false << QKeyCombination(Qt::Key_Space) << "input method";
+        QTest::newRow("wizard, word 9 wrong") << false << QKeyCombination(Qt::Key_Space) << "wrong";
+        QTest::newRow("load, Space") << true << QKeyCombination(Qt::Key_Space) << "";
+        QTest::newRow("load, Enter, a screen reader sets word 7") << true << QKeyCombination(Qt::Key_Enter)
+                                                                   << "screen reader";
     }
-    void focusFollowsTheFirstElevenFields()
+    void typedPhraseVerifies()
     {
-        QFETCH(int, field);
-        QFETCH(int, focused);
+        QFETCH(bool, loading);
+        QFETCH(QKeyCombination, end);
+        QFETCH(QString, twist);
         Accounts accounts;
-        accounts.open<CreateWalletScreen>();
+        if (loading)
+            accounts.open<LoadWalletScreen>();
+        else
+            accounts.open<CreateWalletScreen>();
         QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
-        reachVerifyPage(accounts);
-        accounts.word(field)->setFocus();
-        QTest::keyClick(accounts.word(field), Qt::Key_W);
-        QCOMPARE(QApplication::focusWidget(), accounts.word(focused));
-        QTest::keyClick(accounts.word(field), Qt::Key_Space);
-        QTest::keyClick(accounts.word(field), Qt::Key_X);
-        QCOMPARE(accounts.word(field)->text(), "w x");
+        if (!loading)
+            reachVerifyPage(accounts);
+
+        QStringList words = kWords;
+        if (twist == "wrong")
+            words[8] = "wrongly";
+        accounts.word(1)->setFocus();
+        for (int i = 0; i < 24; ++i) {
+            QWidget *field = QApplication::focusWidget();
+            QCOMPARE(field, accounts.word(i + 1));
+            if (twist == "input method" && i == 2) {
+                QInputMethodEvent commit;
+                commit.setCommitString(words[i]);
+                QApplication::sendEvent(field, &commit);
+                continue; // a whole word moves on by itself
+            }
+            if (twist == "screen reader" && i == 6)
+                QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, words[i]);
+            else
+                QTest::keyClicks(field, words[i]);
+            if (i < 23)
+                QTest::keyClick(field, end.key(), end.keyboardModifiers());
+        }
+        QCOMPARE(fieldTexts(accounts), words);
+
+        if (loading) {
+            accounts.click("loadButton");
+            QTRY_COMPARE(accounts.topClass(), "WalletScreen");
+            QCOMPARE(accounts.phrase.requests().front().body, R"({"mnemonic":)" + jsonArray(kWords) + "}");
+        } else if (twist == "wrong") {
+            accounts.click("verifyButton");
+            QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kProcessFailed, 15000);
+            QCOMPARE(accounts.page(), 2);
+        } else {
+            accounts.click("verifyButton");
+            QTRY_COMPARE(accounts.page(), 3);
+        }
+    }
+
+    void wordsSpreadAndSpacesStayOut()
+    {
+        Accounts accounts;
+        accounts.open<LoadWalletScreen>();
+        QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
+        accounts.word(5)->setFocus();
+        QTest::keyClick(accounts.word(5), Qt::Key_Space); // an empty field stays put
+        QCOMPARE(QApplication::focusWidget(), accounts.word(5));
+        QTest::keyClicks(accounts.word(5), "  w ");
+        QCOMPARE(accounts.word(5)->text(), "w");
+        QCOMPARE(QApplication::focusWidget(), accounts.word(6));
+
+        // Several words pasted into one field fill it and the fields after it.
+        QGuiApplication::clipboard()->setText(" alpha beta\tgamma ");
+        accounts.word(22)->setFocus();
+        QTest::keySequence(accounts.word(22), QKeySequence::Paste);
+        QCOMPARE(fieldTexts(accounts).mid(20), (QStringList{"", "alpha", "beta", "gamma"}));
+        QCOMPARE(QApplication::focusWidget(), accounts.word(24));
     }
 
     void heldPhrase_data()
