@@ -360,6 +360,8 @@ void CreateWalletScreen::onCreateWalletState()
     // The page on screen when the state came decides the page reactions: the success that
     // brings the wizard to the last page must not also finish it.
     const int shownPage = m_currentPage;
+    if (state != CreateWalletState::loading)
+        m_context.messages.withdraw(kProcessing);
 
     switch (state) {
     case CreateWalletState::loading:

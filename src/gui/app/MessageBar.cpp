@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 const char *background(MessageBar::Kind kind)
 {
@@ -41,9 +43,27 @@ MessageBar::MessageBar(QWidget *window)
 
 void MessageBar::show(const QString &text, Kind kind, std::chrono::milliseconds duration, Decoration decoration)
 {
+    const auto same = [&](const Message &message) { return message.text == text && message.kind == kind; };
+    if ((m_showing && m_label->text() == text && m_kind == kind) || std::any_of(m_queue.cbegin(), m_queue.cend(), same))
+        return;
+    if (m_queue.size() >= kMaxWaiting) {
+        const auto yielding = std::find_if(m_queue.begin(), m_queue.end(),
+                                           [](const Message &message) { return message.kind != Kind::error; });
+        if (yielding != m_queue.end())
+            m_queue.erase(yielding);
+        else if (kind != Kind::error)
+            return; // errors only are waiting, and none of them gives way
+    }
     m_queue.enqueue({text, kind, duration, std::move(decoration)});
     if (!m_showing)
         showNext();
+}
+
+void MessageBar::withdraw(const QString &text)
+{
+    m_queue.removeIf([&](const Message &message) { return message.text == text; });
+    if (m_showing && m_label->text() == text)
+        finishCurrent();
 }
 
 QString MessageBar::currentText() const

@@ -17,7 +17,9 @@ struct MessageDecoration {
 };
 
 // One transient message at a time at the foot of the window; later ones wait their turn.
-// It belongs to the window, so a message outlives the screen that showed it.
+// It belongs to the window, so a message outlives the screen that showed it. A message equal to
+// one showing or waiting is not queued again, and only a few wait: when more come, the oldest
+// waiting message that is not an error gives way.
 class MessageBar : public QFrame {
     Q_OBJECT
 public:
@@ -27,8 +29,13 @@ public:
 
     using Decoration = MessageDecoration;
 
+    static constexpr int kMaxWaiting = 4;
+
     void show(const QString &text, Kind kind = Kind::info,
               std::chrono::milliseconds duration = std::chrono::seconds(4), Decoration decoration = {});
+    // Takes a message back, for progress whose work has ended: waiting copies leave the queue
+    // and a showing one closes at once.
+    void withdraw(const QString &text);
 
     // The message on display, or an empty text.
     QString currentText() const;

@@ -209,6 +209,11 @@ private slots:
         accounts.click("goToWalletButton");
         QTRY_COMPARE(accounts.topClass(), "WalletScreen");
         QCOMPARE(accounts.navigator().depth(), 2);
+        // The work is done: no progress message shows or waits over the wallet.
+        for (QString text = accounts.messages().currentText(); !text.isEmpty(); text = accounts.messages().currentText()) {
+            QVERIFY(text != "Processing...");
+            accounts.messages().withdraw(text);
+        }
 
         // The keys that came with the phrase stay the account's keys.
         QCOMPARE(accounts.keyService.count("GET", "/create_account"), 1);

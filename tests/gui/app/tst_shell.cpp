@@ -96,6 +96,43 @@ private slots:
         QCOMPARE(bar.currentText(), "after");
         QVERIFY(dismiss->isHidden());
     }
+
+    void messagesNeitherRepeatNorPileUp()
+    {
+        using K = MessageBar::Kind;
+        QMainWindow window;
+        MessageBar bar(&window);
+        const auto playOut = [&bar] {
+            QStringList shown;
+            for (QString text = bar.currentText(); !text.isEmpty(); text = bar.currentText()) {
+                shown.append(text);
+                bar.withdraw(text);
+            }
+            return shown;
+        };
+
+        // A repeat of the message showing or of one waiting is dropped; another kind is not a repeat.
+        for (int i = 0; i < 3; ++i) {
+            bar.show("Processing...", K::info, 1h);
+            bar.show("Saved", K::success, 1h);
+        }
+        bar.show("Saved", K::error, 1h);
+        QCOMPARE(bar.pending(), 2);
+        // Progress taken back leaves the queue, and closes when it is showing.
+        bar.show("Processing...", K::info, 1h);
+        bar.withdraw("Processing...");
+        QCOMPARE(bar.currentText(), "Saved");
+        QCOMPARE(bar.pending(), 1);
+        bar.withdraw("Saved");
+        QCOMPARE(bar.currentText(), QString());
+        QCOMPARE(bar.pending(), 0);
+
+        // A few wait; the oldest that is not an error gives way, and no error ever does.
+        bar.show("showing", K::info, 1h);
+        for (const char *text : {"e1", "i1", "e2", "i2", "i3", "e3", "e4", "i4", "e5"})
+            bar.show(text, text[0] == 'e' ? K::error : K::info, 1h);
+        QCOMPARE(playOut(), (QStringList{"showing", "e1", "e2", "e3", "e4", "e5"}));
+    }
 };
 
 QTEST_MAIN(ShellTest)
