@@ -91,6 +91,12 @@ QCoro::Task<void> WalletService::_updateKeys()
     }
 }
 
+void WalletService::forgetKeys()
+{
+    m_privateKey.clear();
+    m_publicKey.clear();
+}
+
 std::optional<QStringList> WalletService::getServers() const
 {
     return m_preferences.stringList(PrefKey::nodes);
@@ -242,7 +248,9 @@ QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double am
                 const HttpResponse response = co_await m_http.postJson(
                     node + QStringLiteral("/transactions/new"), signedTransaction.json);
                 ensureAlive(self);
-                diag(QStringLiteral("Response from %1: %2").arg(node).arg(response.status));
+                // Joined, not arg(): a node URL may carry "%2F" and the like.
+                diag(QStringLiteral("Response from ") + node + QStringLiteral(": ") +
+                     QString::number(response.status));
                 diag(QStringLiteral("the data is ") + data);
                 if (response.status == 201)
                     co_return QStringLiteral("Transaction sent successfully to ") + node + u'!';

@@ -35,6 +35,8 @@ public:
 
     // Loads privateKey and publicKey from storage; a failure is logged and reaches no caller.
     QCoro::Task<void> _updateKeys();
+    // At logout: the next reads see no account until one is stored again.
+    void forgetKeys();
     std::optional<QStringList> getServers() const;
     // One refresh pass: asks every stored node for the nodes it knows. Fails only when no node
     // list is stored; a failing node costs only its own turn.

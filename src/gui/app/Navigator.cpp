@@ -3,6 +3,8 @@
 #include <QCoroSignal>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 class Navigator::Completion : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +79,20 @@ void Navigator::pushAndRemoveAll(QWidget *screen)
     add(screen);
     for (const Route &route : old)
         remove(route, {});
+}
+
+void Navigator::replace(QWidget *screen, QWidget *with)
+{
+    const auto at = std::find_if(m_routes.begin(), m_routes.end(), [screen](const Route &route) { return route.screen == screen; });
+    if (at == m_routes.end()) {
+        delete with;
+        return;
+    }
+    const QVector<Route> old(at, m_routes.end());
+    m_routes.erase(at, m_routes.end());
+    add(with);
+    for (auto route = old.crbegin(); route != old.crend(); ++route)
+        remove(*route, {});
 }
 
 void Navigator::pop(QVariant result)

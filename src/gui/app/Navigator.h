@@ -24,6 +24,9 @@ public:
     QCoro::Task<QVariant> pushForResult(QWidget *screen);
     void pushReplacement(QWidget *screen);
     void pushAndRemoveAll(QWidget *screen);
+    // Puts `with` in the place of `screen`, removing the screens above it too; when `screen` is
+    // not on the stack, `with` is dropped.
+    void replace(QWidget *screen, QWidget *with);
     // Removes the top screen; an empty stack leaves an empty window.
     void pop(QVariant result = {});
 

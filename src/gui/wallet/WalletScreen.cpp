@@ -18,6 +18,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Numbers.h"
 #include "platform/PreferenceStore.h"
+#include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
 #include <QHBoxLayout>
@@ -119,6 +120,7 @@ QWidget *WalletScreen::centred(QWidget *content)
 QWidget *WalletScreen::buildSidebar()
 {
     auto *sidebar = new QFrame(this);
+    m_sidebar = sidebar;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(250);
     sidebar->setStyleSheet(QStringLiteral("#sidebar { background: #0D0D0D; border-right: 1px solid #222222; }"));
@@ -190,8 +192,10 @@ QWidget *WalletScreen::buildOverview()
     auto *actions = new QHBoxLayout;
     actions->setSpacing(16);
     auto *receive = actionTile("receiveAction", tr("Receive"), Icons::Kind::arrowDown, column);
+    m_receiveTile = receive;
     connect(receive, &QToolButton::clicked, this, [this] { m_context.navigator.push(new ReceiveScreen(m_context)); });
     auto *send = actionTile("sendAction", tr("Send"), Icons::Kind::arrowUp, column);
+    m_sendTile = send;
     connect(send, &QToolButton::clicked, this,
             [this] { m_context.navigator.push(new SendTransactionScreen(m_context)); });
     actions->addWidget(receive);
@@ -258,18 +262,33 @@ QCoro::Task<void> WalletScreen::_logout()
     QPointer<WalletScreen> self(this);
     ScreenContext &context = m_context;
     const AppContext &app = context.registry.context();
+    WalletService &service = m_wallet.walletService();
+    lockForLogout(true);
     try {
-        for (const PrefKey key : kAllPrefKeys)
-            app.preferences.remove(key);
+        // The secrets go first: while they fail, the account stays whole and the next start
+        // unlocks it as before.
         co_await app.credentials.remove(PrefKey::privateKey);
         co_await app.credentials.remove(PrefKey::passkey);
+        service.forgetKeys();
+        for (const PrefKey key : kAllPrefKeys)
+            app.preferences.remove(key);
+        // As at start-up, so that an account set up next in this run can load.
+        app.preferences.setStringList(PrefKey::nodes, app.settings.defaultNodeUrls);
+        if (!app.preferences.sync())
+            throw AppError(QStringLiteral("The preferences could not be saved"));
     } catch (const std::exception &e) {
-        if (self)
-            context.messages.show(tr("Logout failed: %1").arg(errorText(e)), MessageBar::Kind::error);
+        if (!self)
+            co_return;
+        context.messages.show(tr("Logout failed: %1").arg(errorText(e)), MessageBar::Kind::error);
+        lockForLogout(false);
         co_return;
     }
-    // As at start-up, so that an account set up next in this run can load.
-    app.preferences.setStringList(PrefKey::nodes, app.settings.defaultNodeUrls);
     if (self)
-        context.navigator.pushReplacement(new OnboardingScreen(context));
+        context.navigator.replace(this, new OnboardingScreen(context));
+}
+
+void WalletScreen::lockForLogout(bool locked)
+{
+    for (QWidget *control : {m_sidebar, m_receiveTile, m_sendTile})
+        control->setEnabled(!locked);
 }

@@ -24,9 +24,14 @@ private:
     void showState();
     void _refreshWallet();
     QCoro::Task<void> _logout();
+    // Nothing else starts from this screen while a logout runs.
+    void lockForLogout(bool locked);
 
     ScreenContext &m_context;
     WalletCubit &m_wallet;
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_receiveTile = nullptr;
+    QWidget *m_sendTile = nullptr;
     QStackedWidget *m_main = nullptr;
     QWidget *m_loadingPage = nullptr;
     QWidget *m_errorPage = nullptr;

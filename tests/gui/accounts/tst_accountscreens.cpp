@@ -251,8 +251,9 @@ private slots:
         // The button tries again.
         auto *go = accounts.find<QAbstractButton>("goToWalletButton");
         QVERIFY(go->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), QString(), 15000);
         go->click();
-        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), "Processing...", 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kProcessFailed, 10000);
     }
 
     void pasteOnVerifyPage_data()

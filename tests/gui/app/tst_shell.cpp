@@ -60,6 +60,17 @@ private slots:
         QVERIFY(result.isNull());
         QCOMPARE(namesOf(stack), (QStringList{"menu", "wallet"}));
 
+        // A screen replaced in the middle takes the screens above it along.
+        QWidget *wallet = navigator.top();
+        navigator.push(screen("send"));
+        navigator.replace(wallet, screen("intro"));
+        QCOMPARE(namesOf(stack), (QStringList{"menu", "intro"}));
+        QCOMPARE(stack.currentWidget()->objectName(), "intro");
+        QPointer<QWidget> stray = screen("stray");
+        navigator.replace(wallet, stray); // no longer on the stack
+        QVERIFY(stray.isNull());
+        QCOMPARE(navigator.depth(), 2);
+
         navigator.pushAndRemoveAll(screen("intro"));
         QCOMPARE(namesOf(stack), QStringList{"intro"});
         QCOMPARE(navigator.depth(), 1);

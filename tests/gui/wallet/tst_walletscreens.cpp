@@ -9,11 +9,13 @@
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/Spinner.h"
+#include "services/WalletService.h"
 #include "support/FakeServer.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
 
 #include <QAbstractButton>
+#include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -24,9 +26,27 @@ using namespace std::chrono_literals;
 using W = WalletFixture;
 
 namespace {
+// A keyring that takes a moment to remove an entry, and refuses to when told to.
+class StubbornCredentialStore final : public CredentialStore {
+public:
+    bool refuse = false;
+    QCoro::Task<std::optional<QString>> read(PrefKey key) override { co_return co_await m_inner.read(key); }
+    QCoro::Task<void> write(PrefKey key, QString value) override { co_await m_inner.write(key, std::move(value)); }
+    QCoro::Task<void> remove(PrefKey key) override
+    {
+        co_await QCoro::sleepFor(100ms);
+        if (refuse)
+            throw std::runtime_error("The keyring is locked");
+        co_await m_inner.remove(key);
+    }
+
+private:
+    MemoryCredentialStore m_inner;
+};
+
 // The whole window over fake nodes and a fake key service, with the wallet home on top of a menu.
 struct Window {
-    explicit Window(std::chrono::milliseconds refresh = 1h)
+    explicit Window(std::chrono::milliseconds refresh = 1h, CredentialStore *credentials = nullptr)
     {
         node.get("/nodes", 404, "");
         setChain({{tx(W::kPeer, W::kOwn, "10.0", "1736085780.0", "t1"), tx(W::kOwn, W::kPeer, "1.5", "1736085840.0", "t2"),
@@ -37,7 +57,8 @@ struct Window {
         wallet.settings.keyServiceUrl = keyService.url();
         wallet.settings.walletRefreshInterval = refresh;
         wallet.preferences.setBool(PrefKey::accountCreated, true);
-        app = std::make_unique<Application>(AppContext{wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        app = std::make_unique<Application>(
+            AppContext{wallet.preferences, credentials ? *credentials : wallet.credentials, wallet.http, wallet.settings});
         app->window().resize(1100, 800);
         app->window().show();
         navigator().pushReplacement(new QWidget); // stands for the main menu beneath
@@ -172,6 +193,48 @@ private slots:
         QCOMPARE(runTask(window.wallet.credentials.read(PrefKey::privateKey)), std::nullopt);
         QCOMPARE(runTask(window.wallet.credentials.read(PrefKey::passkey)), std::nullopt);
         QCOMPARE(*window.wallet.preferences.stringList(PrefKey::nodes), window.wallet.settings.defaultNodeUrls);
+        // The refresh that keeps running looks for no account until one is stored again.
+        QVERIFY(window.cubit().walletService().publicKey().isEmpty());
+    }
+
+    // A logout that fails says so, unlocks the screen, and leaves a state the next start can use:
+    // with the keyring refusing, the whole account; past it, no secrets.
+    void logoutFailures_data()
+    {
+        QTest::addColumn<bool>("keyringRefuses");
+        QTest::newRow("keyring refuses") << true;
+        QTest::newRow("preferences cannot be written") << false;
+    }
+    void logoutFailures()
+    {
+        QFETCH(bool, keyringRefuses);
+        StubbornCredentialStore keyring;
+        runTask(keyring.write(PrefKey::privateKey, W::kPrivateKey));
+        Window window(1h, &keyring);
+        QTRY_VERIFY(isLoaded(window.cubit()));
+        window.wallet.preferences.setBool(PrefKey::accountCreated, true);
+        QVERIFY(window.wallet.preferences.sync());
+        keyring.refuse = keyringRefuses;
+        const QString preferences = window.wallet.dir.filePath(QStringLiteral("preferences.ini"));
+        if (!keyringRefuses)
+            QVERIFY(QFile::remove(preferences) && QDir().mkdir(preferences));
+
+        QWidget *home = window.top();
+        const QStringList controls{"navWallet", "navMining", "logoutButton", "receiveAction", "sendAction"};
+        window.find<QAbstractButton>("logoutButton")->click();
+        for (const QString &control : controls)
+            QVERIFY2(!window.find<QWidget>(qPrintable(control))->isEnabled(), qPrintable(control));
+
+        QTRY_VERIFY(window.messages().currentText().startsWith("Logout failed: "));
+        QCOMPARE(window.messages().currentKind(), MessageBar::Kind::error);
+        QCOMPARE(window.top(), home);
+        for (const QString &control : controls)
+            QVERIFY2(window.find<QWidget>(qPrintable(control))->isEnabled(), qPrintable(control));
+        const bool secretsKept = runTask(keyring.read(PrefKey::privateKey)).has_value();
+        QCOMPARE(secretsKept, keyringRefuses);
+        QCOMPARE(window.cubit().walletService().publicKey().isEmpty(), !keyringRefuses);
+        if (keyringRefuses)
+            QCOMPARE(PreferenceStore(preferences).boolean(PrefKey::accountCreated), std::optional<bool>(true));
     }
 
     void sendValidation_data()
