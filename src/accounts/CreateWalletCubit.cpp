@@ -15,6 +15,13 @@ QString text(const nlohmann::json &object, const char *member)
 {
     return QString::fromStdString(object.at(member).get<std::string>());
 }
+
+// Syncs the preferences to disk; a value held only in memory would be gone at the next start.
+void syncOrThrow(PreferenceStore &preferences, const QString &failure)
+{
+    if (!preferences.sync())
+        throw AppError(failure);
+}
 } // namespace
 
 QString stateName(CreateWalletState state)
@@ -56,10 +63,15 @@ QCoro::Task<void> CreateWalletCubit::generateAndStorePasskey()
         const QString privateKey = text(account, "privateKey");
         WalletClient phrases = newClient();
         const QStringList words = co_await phrases.convertToMnemonic(privateKey);
+        // The wizard shows and checks a phrase of fixed length; anything else is no phrase.
+        if (words.size() != kPhraseWords)
+            throw FormatError("FormatException: the recovery phrase has " + std::to_string(words.size()) +
+                              " words, not " + std::to_string(kPhraseWords));
         co_await m_credentials.writeList(PrefKey::passkey, words);
         co_await m_credentials.write(PrefKey::privateKey, privateKey);
         const QString publicKey = text(account, "public_address");
         m_preferences.setString(PrefKey::publicKey, publicKey);
+        syncOrThrow(m_preferences, QStringLiteral("The public key could not be stored"));
         co_await _storeKeysLocally(publicKey, privateKey);
         publish(CreateWalletState::phraseKeyCreated);
     } catch (const std::exception &e) {
@@ -90,6 +102,7 @@ QCoro::Task<void> CreateWalletCubit::validatedPasskey(QStringList words)
         co_await m_credentials.writeList(PrefKey::passkey, words);
         co_await m_credentials.write(PrefKey::privateKey, keys.privateKey);
         m_preferences.setString(PrefKey::publicKey, keys.publicKey);
+        syncOrThrow(m_preferences, QStringLiteral("The public key could not be stored"));
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error validating passkey: ") + errorText(e));
         publish(CreateWalletState::failure);
@@ -109,6 +122,7 @@ QCoro::Task<void> CreateWalletCubit::createWallet(QString password)
     publish(CreateWalletState::loading);
     try {
         m_preferences.setString(PrefKey::password, PasswordRecord::create(password));
+        syncOrThrow(m_preferences, QStringLiteral("The password could not be stored"));
         publish(CreateWalletState::success);
     } catch (const std::exception &e) {
         diag(QStringLiteral("the issue is ") + errorText(e));

@@ -16,6 +16,9 @@ struct Settings;
 class CreateWalletCubit : public Cubit<CreateWalletState> {
     Q_OBJECT
 public:
+    // The length of the phrase of a new account.
+    static constexpr int kPhraseWords = 24;
+
     CreateWalletCubit(PreferenceStore &preferences, CredentialStore &credentials, HttpClient &http,
                       const Settings &settings, QString keyFilePath, QObject *parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "mining/ProcessState.h"
 
 #include "platform/AppError.h"
+#include "platform/Json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,12 +54,8 @@ bool present(const Json &object, const char *key)
 
 ProcessState ProcessState::fromStoredJson(const QByteArray &bytes)
 {
-    Json json;
-    try {
-        json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::exception &e) {
-        throw FormatError(e.what());
-    }
+    // Its failure names only the byte position: the file's text never reaches the terminal.
+    const Json json = parseJson<Json>(bytes);
     if (!json.is_object())
         throw FormatError("the mining state is not a JSON object");
 

@@ -15,5 +15,8 @@ Json parseJson(const QByteArray &bytes)
         return Json::parse(bytes.cbegin(), bytes.cend());
     } catch (const nlohmann::json::parse_error &e) {
         throw FormatError("FormatException: not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::out_of_range &) {
+        // A number beyond any double (1e999); the parser quotes it and names no position.
+        throw FormatError("FormatException: not valid JSON (a number beyond the range of a double)");
     }
 }

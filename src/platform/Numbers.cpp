@@ -20,8 +20,15 @@ QString formatDouble(double value)
     const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
     QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (plain && !text.contains(u'.'))
-        text += QStringLiteral(".0");
+    if (plain) {
+        if (!text.contains(u'.'))
+            text += QStringLiteral(".0");
+        return text;
+    }
+    // to_chars writes at least two exponent digits (1e-07); the shortest form has none padded.
+    const qsizetype digits = text.indexOf(u'e') + 2;
+    while (text.size() - digits > 1 && text[digits] == u'0')
+        text.remove(digits, 1);
     return text;
 }
 

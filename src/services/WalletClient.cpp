@@ -4,6 +4,8 @@
 #include "platform/HttpClient.h"
 #include "platform/Json.h"
 
+#include <vector>
+
 namespace {
 QString text(const nlohmann::json &object, const char *member)
 {
@@ -39,9 +41,11 @@ QCoro::Task<QStringList> WalletClient::convertToMnemonic(QString privateKey)
     if (response.status != 200)
         throw AppError(QStringLiteral("Failed to convert private key to mnemonic"));
     const nlohmann::json answer = parseJson(response.body);
+    // Only an array of texts is a phrase; iterating the member would read null as no words and a
+    // lone text as one.
     QStringList words;
-    for (const auto &word : answer.at("mnemonic"))
-        words.append(QString::fromStdString(word.get<std::string>()));
+    for (const std::string &word : answer.at("mnemonic").get<std::vector<std::string>>())
+        words.append(QString::fromStdString(word));
     co_return words;
 }
 

@@ -14,8 +14,9 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString kNewKey = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90");
-const QStringList kWords{"legal", "winner", "thank", "year", "wave", "sausage",
-                         "worth", "useful", "legal", "winner", "thank", "yellow"};
+const QStringList kWords{"legal",  "winner", "thank",  "year",    "wave",   "sausage", "worth",  "useful",
+                         "legal",  "winner", "thank",  "yellow",  "zoo",    "abandon", "quantum", "walnut",
+                         "oxygen", "lizard", "pigeon", "tornado", "velvet", "giraffe", "cactus", "jaguar"};
 const QString kPassword = QStringLiteral("hunter2 secret");
 
 std::string accountAnswer(bool withCamelCase = true)
@@ -80,6 +81,9 @@ private slots:
         QTest::newRow("create not an object") << "create" << 200 << "[1]" << "FormatException";
         QTest::newRow("12 words") << "mnemonic" << 200 << R"({"mnemonic":)" + QString::fromStdString(wordsJson(kWords.mid(0, 12))) + "}" << "";
         QTest::newRow("number among words") << "mnemonic" << 200 << R"({"mnemonic":["a",7]})" << "[json.exception.type_error";
+        QTest::newRow("words null") << "mnemonic" << 200 << R"({"mnemonic":null})" << "[json.exception.type_error";
+        QTest::newRow("words one text") << "mnemonic" << 200 << R"({"mnemonic":"legal winner"})" << "[json.exception.type_error";
+        QTest::newRow("words an object") << "mnemonic" << 200 << R"({"mnemonic":{"1":"legal"}})" << "[json.exception.type_error";
         QTest::newRow("mnemonic 500") << "mnemonic" << 500 << "" << "Exception: Failed to convert private key to mnemonic";
         QTest::newRow("restore 400") << "restore" << 400 << R"({"error":"checksum"})"
                                      << "Exception: Failed to convert mnemonic to private key: Exception: Server error: 400";
@@ -165,10 +169,26 @@ private slots:
         QCOMPARE(states, (QStringList{"loading", "success", "loading", "failure", "loading", "failure"}));
     }
 
-    void newAccountNeedsTheCamelCaseKey()
+    void newAccountFailsAndStoresNothing_data()
     {
+        QTest::addColumn<bool>("camelCaseKey");
+        QTest::addColumn<QString>("phraseAnswer");
+        QTest::addColumn<int>("phraseRequests");
+        const QString all = R"({"mnemonic":)" + QString::fromStdString(wordsJson(kWords)) + "}";
+        QTest::newRow("private key only under private_key") << false << all << 0;
+        QTest::newRow("words null") << true << R"({"mnemonic":null})" << 1;
+        QTest::newRow("words one text") << true << R"({"mnemonic":"legal"})" << 1;
+        QTest::newRow("12 words") << true << R"({"mnemonic":)" + QString::fromStdString(wordsJson(kWords.mid(0, 12))) + "}" << 1;
+        QTest::newRow("25 words") << true << R"({"mnemonic":)" + QString::fromStdString(wordsJson(kWords + QStringList{"zoo"})) + "}" << 1;
+    }
+    void newAccountFailsAndStoresNothing()
+    {
+        QFETCH(bool, camelCaseKey);
+        QFETCH(QString, phraseAnswer);
+        QFETCH(int, phraseRequests);
         FakeServer keys, phrases;
-        keys.get("/create_account", 200, accountAnswer(false));
+        keys.get("/create_account", 200, accountAnswer(camelCaseKey));
+        phrases.post("/private_key_to_mnemonic", 200, phraseAnswer.toStdString());
         WalletFixture wallet;
         wallet.settings.keyServiceUrl = keys.url();
         wallet.settings.phraseServiceUrl = phrases.url();
@@ -179,10 +199,55 @@ private slots:
         statesOf(cubit, states);
         runTask(cubit.generateAndStorePasskey());
         QCOMPARE(states, (QStringList{"loading", "failure"}));
-        QVERIFY(phrases.requests().empty());
+        QCOMPARE(int(phrases.requests().size()), phraseRequests);
+        QCOMPARE(runTask(wallet.credentials.readList(PrefKey::passkey)), std::nullopt);
         QCOMPARE(runTask(wallet.credentials.read(PrefKey::privateKey)), std::nullopt);
         QVERIFY(!wallet.preferences.contains(PrefKey::publicKey));
+        QVERIFY(!QFile::exists(keyFile()));
         QCOMPARE(m_diag->linesStartingWith("Error generating passkey: ").size(), 1);
+    }
+
+    // The preferences cannot reach the disk (a file stands where their folder should be).
+    void unsavedPreferencesFail_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("password") << "createWallet" << "the issue is Exception: The password could not be stored";
+        QTest::newRow("new account") << "generateAndStorePasskey"
+                                     << "Error generating passkey: Exception: The public key could not be stored";
+        QTest::newRow("restore") << "validatedPasskey"
+                                 << "Error validating passkey: Exception: The public key could not be stored";
+    }
+    void unsavedPreferencesFail()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, line);
+        FakeServer keys, phrases;
+        keys.get("/create_account", 200, accountAnswer());
+        phrases.post("/private_key_to_mnemonic", 200, R"({"mnemonic":)" + wordsJson(kWords) + "}");
+        phrases.post("/mnemonic_to_private_key", 200, R"({"private_key":")" + kNewKey.toStdString() + R"(","public_key":"restored-address"})");
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keys.url();
+        wallet.settings.phraseServiceUrl = phrases.url();
+        const QString blocker = m_dir.filePath(QStringLiteral("store"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PreferenceStore preferences(blocker + QStringLiteral("/preferences.ini"));
+        CreateWalletCubit cubit(preferences, wallet.credentials, wallet.http, wallet.settings, keyFile());
+        QStringList states;
+        statesOf(cubit, states);
+
+        if (operation == "createWallet")
+            runTask(cubit.createWallet(kPassword));
+        else if (operation == "generateAndStorePasskey")
+            runTask(cubit.generateAndStorePasskey());
+        else
+            runTask(cubit.validatedPasskey(kWords));
+        QCOMPARE(states, (QStringList{"loading", "failure"}));
+        QCOMPARE(m_diag->linesStartingWith(line).size(), 1);
+        // The local node is not told of an account whose address is not kept.
+        QVERIFY(!QFile::exists(keyFile()));
     }
 
     void keyFileCases_data()

@@ -1,5 +1,6 @@
 #include "mining/ProcessCubit.h"
 #include "platform/Async.h"
+#include "support/DiagCapture.h"
 #include "support/RunTask.h"
 #include "support/Standins.h"
 
@@ -239,25 +240,33 @@ private slots:
     void damagedFileIsReportedAndReplaced_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not JSON") << QByteArray("{\"terminalOutput\": [");
-        QTest::newRow("not an object") << QByteArray("[1, 2]");
-        QTest::newRow("a line that is no text") << QByteArray("{\"terminalOutput\":[\"a\",1]}");
-        QTest::newRow("lines that are no list") << QByteArray("{\"terminalOutput\":\"a\"}");
-        QTest::newRow("a URL that is no text") << QByteArray("{\"cloudflaredUrl\":5}");
-        QTest::newRow("an installed flag that is no boolean") << QByteArray("{\"isCloudflaredInstalled\":\"yes\"}");
-        QTest::newRow("a balance that is no number") << QByteArray("{\"currentBalance\":\"1.5\"}");
-        QTest::newRow("a balance beyond any double") << QByteArray("{\"currentBalance\":1e999}");
+        QTest::addColumn<QString>("unquoted"); // a piece of the file that the report must not repeat
+        QTest::newRow("not JSON") << QByteArray("{\"terminalOutput\": [") << QString();
+        QTest::newRow("cut off inside a line") << QByteArray("{\"terminalOutput\":[\"key 5ec7e75ec7e7") << "5ec7e7";
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << QString();
+        QTest::newRow("a line that is no text") << QByteArray("{\"terminalOutput\":[\"a\",1]}") << QString();
+        QTest::newRow("lines that are no list") << QByteArray("{\"terminalOutput\":\"a\"}") << QString();
+        QTest::newRow("a URL that is no text") << QByteArray("{\"cloudflaredUrl\":5}") << QString();
+        QTest::newRow("an installed flag that is no boolean") << QByteArray("{\"isCloudflaredInstalled\":\"yes\"}")
+                                                              << QString();
+        QTest::newRow("a balance that is no number") << QByteArray("{\"currentBalance\":\"1.5\"}") << QString();
+        QTest::newRow("a balance beyond any double") << QByteArray("{\"currentBalance\":1e999}") << "1e999";
     }
 
     void damagedFileIsReportedAndReplaced()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, unquoted);
         writeText(stateFile(), content);
+        DiagCapture diag;
         auto cubit = makeCubit();
         QCOMPARE(lines(*cubit).size(), 1);
         QVERIFY2(lines(*cubit).first().startsWith(QStringLiteral("Error loading persisted state: ")) &&
                      lines(*cubit).first().size() > 31,
                  qPrintable(lines(*cubit).first()));
+        // The report goes to the diagnostic output as well, and neither quotes the file.
+        QCOMPARE(diag.lines(), lines(*cubit));
+        QVERIFY(unquoted.isEmpty() || !lines(*cubit).first().contains(unquoted));
         QCOMPARE(cubit->state().currentBalance, 0.0);
         QTRY_COMPARE(readText(stateFile()).toUtf8(), cubit->state().toStoredJson());
     }

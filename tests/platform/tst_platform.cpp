@@ -26,7 +26,11 @@ private slots:
         QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
         QTest::newRow("large") << 1e21 << "1e+21";
         QTest::newRow("below 1e21") << 123456789012345678.0 << "123456789012345680.0";
-        QTest::newRow("tiny") << 1e-7 << "1e-07";
+        QTest::newRow("tiny") << 1e-7 << "1e-7";
+        QTest::newRow("tiny with a fraction") << -2.5e-8 << "-2.5e-8";
+        QTest::newRow("smallest plain") << 1e-6 << "0.000001";
+        QTest::newRow("three exponent digits") << 5e-324 << "5e-324";
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << "1.7976931348623157e+308";
         QTest::newRow("negative") << -8.5 << "-8.5";
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "NaN";
         QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << "-Infinity";

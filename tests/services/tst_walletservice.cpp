@@ -37,6 +37,7 @@ private slots:
     void sendResults_data();
     void sendResults();
     void sendPostsTheSignedBytesToTheNodes();
+    void responseLineQuotesTheNodeAsGiven();
 
 private:
     std::unique_ptr<DiagCapture> m_diag;
@@ -354,6 +355,24 @@ void WalletServiceTest::sendPostsTheSignedBytesToTheNodes()
             if (request.method == "GET")
                 QVERIFY(!request.hasHeader("Content-Type"));
     }
+}
+
+void WalletServiceTest::responseLineQuotesTheNodeAsGiven()
+{
+    // Encoded characters read like placeholders: "%1F", "%2F".
+    FakeServer keyService, node;
+    keyService.post("/sign_transaction", 200, R"({"signature":"ab"})");
+    node.post("/pool\x1f/main/transactions/new", 201, "{}");
+    const QString url = node.url() + QStringLiteral("/pool%1F%2Fmain");
+
+    WalletFixture wallet;
+    wallet.preferences.setStringList(PrefKey::nodes, {url});
+    wallet.settings.keyServiceUrl = keyService.url();
+    WalletService service(wallet.preferences, wallet.credentials, wallet.http, wallet.settings);
+    runTask(service._updateKeys());
+
+    QCOMPARE(runTask(service.sendTransaction("recipient-address", 5)), "Transaction sent successfully to " + url + "!");
+    QCOMPARE(m_diag->linesStartingWith("Response from "), QStringList{"Response from " + url + ": 201"});
 }
 
 QTEST_GUILESS_MAIN(WalletServiceTest)
