@@ -81,7 +81,7 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
         for (const auto &tx : genesis.transactions)
             bookLocked(tx);
         pushLocked(std::move(genesis), {});
-        m_chainText = renderLocked(nullptr);
+        publishLocked(renderLocked(nullptr));
         writeFileLocked(m_chainText);
         return;
     }
@@ -134,7 +134,7 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
     }
     if (m_blocks.empty())
         damaged(m_chainFile, "it holds no block");
-    m_chainText = renderLocked(nullptr);
+    publishLocked(renderLocked(nullptr));
 }
 
 std::string Ledger::checkRulesLocked(const Transaction &tx) const
@@ -222,6 +222,13 @@ void Ledger::writeFileLocked(const std::string &text) const
     }
 }
 
+void Ledger::publishLocked(std::string chainText)
+{
+    m_chainText = std::move(chainText);
+    // Made once per chain version from the hash pushLocked already has: requests never hash.
+    m_chainEtag = '"' + std::to_string(m_blocks.size()) + '-' + m_lastHash + '"';
+}
+
 Outcome Ledger::appendLocked(std::vector<Transaction> transactions, std::uint64_t proof)
 {
     Block block;
@@ -242,7 +249,7 @@ Outcome Ledger::appendLocked(std::vector<Transaction> transactions, std::uint64_
     for (const auto &tx : block.transactions)
         bookLocked(tx);
     pushLocked(std::move(block), std::move(blockText));
-    m_chainText = std::move(chainText);
+    publishLocked(std::move(chainText));
     return {201, {}, m_blocks.back().index};
 }
 
@@ -295,6 +302,18 @@ std::string Ledger::chainText() const
 {
     std::lock_guard lock(m_mutex);
     return m_chainText;
+}
+
+Ledger::ChainView Ledger::chainView() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_chainText, m_chainEtag};
+}
+
+std::string Ledger::chainEtag() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_chainEtag;
 }
 
 std::size_t Ledger::length() const

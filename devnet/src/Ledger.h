@@ -71,6 +71,15 @@ public:
 
     // {"chain":[…],"length":n}, as stored in the chain file.
     std::string chainText() const;
+    // The /chain body and its entity tag, read together so that they always agree.
+    struct ChainView {
+        std::string text;
+        std::string etag;
+    };
+    ChainView chainView() const;
+    // Strong entity tag of the chain, quoted: "<length>-<last block hash>". The last hash
+    // commits to every block, so equal tags mean equal /chain bodies.
+    std::string chainEtag() const;
     std::size_t length() const;
     double balance(const std::string &address) const;
 
@@ -85,6 +94,7 @@ private:
     Outcome appendLocked(std::vector<Transaction> transactions, std::uint64_t proof);
     std::string renderLocked(const std::string *extraBlock) const;
     void writeFileLocked(const std::string &text) const;
+    void publishLocked(std::string chainText);
 
     std::filesystem::path m_chainFile;
     mutable std::mutex m_mutex;
@@ -94,6 +104,7 @@ private:
     std::unordered_map<std::string, Account> m_accounts;
     std::unordered_set<std::string> m_transactionIds;
     std::string m_chainText;
+    std::string m_chainEtag;
 };
 
 } // namespace orvan::devnet

@@ -38,11 +38,20 @@ std::unique_ptr<httplib::Client> upstreamClient(const std::string &upstream)
 void forward(const std::string &upstream, const httplib::Request &req, httplib::Response &res)
 {
     auto client = upstreamClient(upstream);
-    auto result = req.method == "POST" ? client->Post(req.path, req.body, "application/json")
-                                       : client->Get(req.path);
+    // Conditional requests pass through, so a client that has the chain gets the devnet's 304.
+    httplib::Headers headers;
+    for (std::size_t i = 0, n = req.get_header_value_count("If-None-Match"); i < n; ++i)
+        headers.emplace("If-None-Match", req.get_header_value("If-None-Match", i));
+    auto result = req.method == "POST"
+        ? client->Post(req.path, headers, req.body, "application/json")
+        : client->Get(req.path, headers);
     if (!result)
         return replyError(res, 502, "the devnet node " + upstream + " is unreachable");
     res.status = result->status;
+    if (result->has_header("ETag"))
+        res.set_header("ETag", result->get_header_value("ETag"));
+    if (result->status == 304)
+        return;
     const std::string type = result->has_header("Content-Type")
         ? result->get_header_value("Content-Type")
         : std::string("application/json");

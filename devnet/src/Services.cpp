@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string_view>
 
 namespace orvan::devnet {
 
@@ -77,6 +78,49 @@ void logBlock(std::uint64_t index, const std::string &what)
                  what.c_str());
 }
 
+// If-None-Match (its field lines joined with commas) against the current strong tag `etag`,
+// quoted: true for "*" or a listed tag that equals it by weak comparison (W/ ignored). A
+// malformed field matches nothing, so the client gets the full answer.
+bool ifNoneMatchMatches(std::string_view field, std::string_view etag)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    while (!field.empty() && isSpace(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && isSpace(field.back()))
+        field.remove_suffix(1);
+    if (field == "*")
+        return true;
+    // #entity-tag: empty list elements are allowed; a tag may hold commas.
+    bool matched = false;
+    std::size_t i = 0;
+    while (i < field.size()) {
+        if (field[i] == ',' || isSpace(field[i])) {
+            ++i;
+            continue;
+        }
+        if (field.substr(i, 2) == "W/")
+            i += 2;
+        if (i >= field.size() || field[i] != '"')
+            return false;
+        const std::size_t close = field.find('"', i + 1);
+        if (close == std::string_view::npos)
+            return false;
+        for (std::size_t k = i + 1; k < close; ++k) {
+            const auto c = static_cast<unsigned char>(field[k]);
+            if (c < 0x21 || c == 0x7f)
+                return false;
+        }
+        if (field.substr(i, close + 1 - i) == etag)
+            matched = true;
+        i = close + 1;
+        while (i < field.size() && isSpace(field[i]))
+            ++i;
+        if (i < field.size() && field[i] != ',')
+            return false;
+    }
+    return matched;
+}
+
 } // namespace
 
 void installCommonHandlers(httplib::Server &server)
@@ -94,9 +138,26 @@ void installCommonHandlers(httplib::Server &server)
 
 void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry)
 {
-    server.Get("/chain", [&ledger](const httplib::Request &, httplib::Response &res) {
+    server.Get("/chain", [&ledger](const httplib::Request &req, httplib::Response &res) {
+        std::string field;
+        for (std::size_t i = 0, n = req.get_header_value_count("If-None-Match"); i < n; ++i) {
+            if (i > 0)
+                field += ',';
+            field += req.get_header_value("If-None-Match", i);
+        }
+        // The tag alone first: a client that has this chain costs no copy of it.
+        if (!field.empty()) {
+            const std::string etag = ledger.chainEtag();
+            if (ifNoneMatchMatches(field, etag)) {
+                res.status = 304;
+                res.set_header("ETag", etag);
+                return;
+            }
+        }
+        const Ledger::ChainView view = ledger.chainView();
         res.status = 200;
-        res.set_content(ledger.chainText(), "application/json");
+        res.set_header("ETag", view.etag);
+        res.set_content(view.text, "application/json");
     });
 
     server.Get("/nodes", [&registry](const httplib::Request &, httplib::Response &res) {

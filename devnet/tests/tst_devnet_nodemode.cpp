@@ -148,6 +148,40 @@ private slots:
         QVERIFY(!output.contains(QByteArray::fromStdString(privateKey)));
     }
 
+    void forwardsConditionalChainRequests()
+    {
+        QTemporaryDir dir; // no accounts file: the node mines nothing and the chain stays put
+        const int port = freeLoopbackPort();
+        QVERIFY(port > 0);
+        QProcess *node = startAppPy({"--url", kPublicUrl, "--port", QString::number(port),
+                                     "--upstream", m_devnet.nodeUrl(0), "--accounts",
+                                     dir.filePath("accounts.json")},
+                                    DevnetProcess::defaultBinary());
+        QByteArray output;
+        const QString nodeUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        QVERIFY(waitFor(*node, output, [&] {
+            return output.contains("Node listening on " + nodeUrl.toUtf8() + "\n");
+        }));
+
+        const HttpReply upstream = httpGet(m_devnet.nodeUrl(0), "/chain");
+        const HttpReply first = httpGet(nodeUrl, "/chain");
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.text, upstream.text);
+        const std::string tag = first.header("ETag");
+        QVERIFY(!tag.empty());
+        QCOMPARE(tag, upstream.header("ETag"));
+
+        const HttpReply same = httpGet(nodeUrl, "/chain", {{"If-None-Match", tag}});
+        QCOMPARE(same.status, 304);
+        QVERIFY(same.text.empty());
+        QCOMPARE(same.header("ETag"), tag);
+
+        const HttpReply other = httpGet(nodeUrl, "/chain", {{"If-None-Match", "\"other\""}});
+        QCOMPARE(other.status, 200);
+        QCOMPARE(other.text, upstream.text);
+        QCOMPARE(other.header("ETag"), tag);
+    }
+
     void appPyExplainsAMissingBinary()
     {
         QProcess *script = startAppPy({"--url", kPublicUrl}, "/nonexistent/orvan-devnet");

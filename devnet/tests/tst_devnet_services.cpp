@@ -1,6 +1,7 @@
 // The real orvan-devnet over HTTP: key and phrase services, node rules, persistence.
 
 #include "DevnetProcess.h"
+#include "Ledger.h"
 #include "TestHttp.h"
 #include "Transaction.h"
 
@@ -203,6 +204,107 @@ private slots:
         QCOMPARE(chainText(1), chain.text);
     }
 
+    void chainEtagFollowsTheChain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("airdrop") << "airdrop";
+        QTest::newRow("signed transfer") << "transfer";
+        QTest::newRow("mined block") << "mine";
+    }
+
+    void chainEtagFollowsTheChain()
+    {
+        QFETCH(QString, change);
+        const Account from = createAccount();
+        const Account to = createAccount();
+        QVERIFY(!from.address.empty() && !to.address.empty());
+
+        const HttpReply first = httpGet(m_devnet.nodeUrl(0), "/chain");
+        QCOMPARE(first.status, 200);
+        const std::string tag = first.header("ETag");
+        // Strong and quoted: "<etagc>*", no W/.
+        QVERIFY2(QRegularExpression("^\"[!#-~]+\"$").match(QString::fromStdString(tag)).hasMatch(),
+                 tag.c_str());
+        QCOMPARE(first.header("Content-Type"), std::string("application/json"));
+        QCOMPARE(httpGet(m_devnet.nodeUrl(1), "/chain").header("ETag"), tag);
+
+        const HttpReply same = httpGet(m_devnet.nodeUrl(1), "/chain", {{"If-None-Match", tag}});
+        QCOMPARE(same.status, 304);
+        QVERIFY(same.text.empty());
+        QCOMPARE(same.header("ETag"), tag);
+
+        if (change == "airdrop") {
+            QVERIFY(!createAccount().address.empty());
+        } else if (change == "transfer") {
+            const auto tx = orvan::devnet::signTransaction(*KeyPair::fromSeedHex(from.privateKey),
+                                                           to.address, 1.5);
+            QCOMPARE(httpPost(m_devnet.nodeUrl(1), "/transactions/new",
+                              orvan::devnet::toJson(tx).dump())
+                         .status,
+                     201);
+        } else {
+            const HttpReply job = httpGet(m_devnet.nodeUrl(0), "/mine");
+            QCOMPARE(job.status, 200);
+            const std::string previous = job.json.value("previous_hash", "");
+            const auto proof = orvan::devnet::solveProof(previous, 1);
+            const Json block{{"previous_hash", previous}, {"proof", *proof}, {"difficulty", 1},
+                             {"reward", 1.0}, {"rewards", {to.address}}};
+            QCOMPARE(httpPost(m_devnet.nodeUrl(1), "/mine", block.dump()).status, 201);
+        }
+
+        const HttpReply changed = httpGet(m_devnet.nodeUrl(0), "/chain", {{"If-None-Match", tag}});
+        QCOMPARE(changed.status, 200);
+        QCOMPARE(changed.json["length"].get<std::size_t>(),
+                 first.json["length"].get<std::size_t>() + 1);
+        QCOMPARE(changed.text, chainText(1)); // the same bytes as an unconditional GET
+        const std::string newTag = changed.header("ETag");
+        QVERIFY(!newTag.empty() && newTag != tag);
+        QCOMPARE(httpGet(m_devnet.nodeUrl(1), "/chain", {{"If-None-Match", newTag}}).status, 304);
+    }
+
+    void ifNoneMatchForms_data()
+    {
+        // One entry per If-None-Match line; @tag@ is the current tag, @TAG@ the same upper-cased,
+        // @opaque@ the tag without its quotes.
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("status");
+        QTest::newRow("current tag") << QStringList{"@tag@"} << 304;
+        QTest::newRow("weak form matches") << QStringList{"W/@tag@"} << 304;
+        QTest::newRow("last of a list") << QStringList{"\"a\", W/\"b\", @tag@"} << 304;
+        QTest::newRow("empty list elements") << QStringList{" , \"a\" ,, @tag@ ,"} << 304;
+        QTest::newRow("second field line") << QStringList{"\"a\"", "@tag@"} << 304;
+        QTest::newRow("star") << QStringList{"*"} << 304;
+        QTest::newRow("other tag") << QStringList{"\"a\""} << 200;
+        QTest::newRow("upper-cased tag") << QStringList{"@TAG@"} << 200;
+        QTest::newRow("unquoted tag") << QStringList{"@opaque@"} << 200;
+        QTest::newRow("comma inside another tag") << QStringList{"\"a,@opaque@\""} << 200;
+        QTest::newRow("tag with a suffix") << QStringList{"\"@opaque@x\""} << 200;
+        QTest::newRow("malformed list") << QStringList{"@tag@ \"a\""} << 200;
+        QTest::newRow("star in a list") << QStringList{"\"a\", *"} << 200;
+        QTest::newRow("empty field") << QStringList{""} << 200;
+    }
+
+    void ifNoneMatchForms()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(int, status);
+        const HttpReply plain = httpGet(m_devnet.nodeUrl(0), "/chain");
+        const QString tag = QString::fromStdString(plain.header("ETag"));
+        QVERIFY(tag.size() > 2);
+
+        httplib::Headers headers;
+        for (QString field : fields) {
+            field.replace("@tag@", tag)
+                .replace("@TAG@", tag.toUpper())
+                .replace("@opaque@", tag.mid(1, tag.size() - 2));
+            headers.emplace("If-None-Match", field.toStdString());
+        }
+        const HttpReply reply = httpGet(m_devnet.nodeUrl(1), "/chain", headers);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(QString::fromStdString(reply.header("ETag")), tag);
+        QCOMPARE(reply.text, status == 304 ? std::string() : plain.text);
+    }
+
     void nodeRules_data()
     {
         QTest::addColumn<QString>("amountText"); // as written in the body
@@ -271,7 +373,10 @@ private slots:
         QVERIFY2(devnet.start(), qPrintable(devnet.errorString()));
         const HttpReply account = httpGet(devnet.keyServiceUrl(), "/create_account");
         QCOMPARE(account.status, 200);
-        const std::string before = httpGet(devnet.nodeUrl(0), "/chain").text;
+        const HttpReply beforeReply = httpGet(devnet.nodeUrl(0), "/chain");
+        const std::string before = beforeReply.text;
+        const std::string beforeTag = beforeReply.header("ETag");
+        QVERIFY(!beforeTag.empty());
         QVERIFY(devnet.stop());
 
         namespace fs = std::filesystem;
@@ -281,7 +386,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("chain.json.tmp")));
 
         QVERIFY2(devnet.start(), qPrintable(devnet.errorString()));
-        QCOMPARE(httpGet(devnet.nodeUrl(1), "/chain").text, before);
+        const HttpReply after = httpGet(devnet.nodeUrl(1), "/chain");
+        QCOMPARE(after.text, before);
+        // The tag comes from the chain alone, so a client's copy stays valid across restarts.
+        QCOMPARE(after.header("ETag"), beforeTag);
         // The faucet still pays after the restart.
         const HttpReply next = httpGet(devnet.keyServiceUrl(), "/create_account");
         QCOMPARE(next.status, 200);
