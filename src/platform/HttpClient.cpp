@@ -2,14 +2,16 @@
 
 #include "platform/AppError.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QHostAddress>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <curl/curl.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -22,8 +24,9 @@ bool isLoopbackHost(const QString &host)
 }
 
 // Keys travel in request bodies: plain http is allowed only to this computer.
-void checkTransport(const QUrl &url, const QString &text)
+void checkTransport(const QString &text)
 {
+    const QUrl url(text);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return;
@@ -39,79 +42,185 @@ void reserveWithSpare(QByteArray &buffer, qint64 expected)
         buffer.reserve(qsizetype(expected + HttpClient::kSpareCapacity));
 }
 
-} // namespace
+// One easy handle per worker thread: a handle keeps its connections, so a node asked again
+// is not dialled again.
+struct ThreadHandle {
+    CURL *curl = curl_easy_init();
+    ~ThreadHandle() { curl_easy_cleanup(curl); }
+};
 
-HttpClient::HttpClient(Options options, QObject *parent)
-    : QObject(parent), m_options(options), m_manager(this)
+CURL *threadHandle()
 {
-    // Redirects are answers like any other status: following one could leave loopback.
-    m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    thread_local ThreadHandle handle;
+    curl_easy_reset(handle.curl);
+    return handle.curl;
 }
 
-QCoro::Task<HttpResponse> HttpClient::get(QString url)
+struct Transfer {
+    HttpResponse response;
+    qint64 cap = 0;
+    bool tooLarge = false;
+    const std::atomic<bool> *closing = nullptr;
+    const std::atomic<bool> *cancelled = nullptr;
+};
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
 {
-    co_return co_await send(std::move(url), nullptr);
+    auto *transfer = static_cast<Transfer *>(user);
+    const size_t bytes = size * count;
+    QByteArray &body = transfer->response.body;
+    if (body.size() + qint64(bytes) > transfer->cap) {
+        transfer->tooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    if (body.capacity() < body.size() + qsizetype(bytes) + HttpClient::kSpareCapacity)
+        reserveWithSpare(body, std::max<qint64>(2 * body.capacity(), body.size() + qint64(bytes)));
+    body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *transfer = static_cast<Transfer *>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    const qsizetype colon = line.indexOf(':');
+    if (line.startsWith("HTTP/")) {
+        transfer->response.etag.clear(); // a new response (after a 100 Continue) starts afresh
+    } else if (colon > 0) {
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "etag") {
+            transfer->response.etag = value;
+        } else if (name == "content-length") {
+            bool ok = false;
+            const qint64 length = value.toLongLong(&ok);
+            if (ok && length > 0 && length <= transfer->cap)
+                reserveWithSpare(transfer->response.body, length);
+        }
+    }
+    return bytes;
+}
+
+int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *transfer = static_cast<Transfer *>(user);
+    return transfer->closing->load() || (transfer->cancelled && transfer->cancelled->load()) ? 1 : 0;
+}
+
+struct Headers {
+    curl_slist *list = nullptr;
+    void add(const QByteArray &line) { list = curl_slist_append(list, line.constData()); }
+    ~Headers() { curl_slist_free_all(list); }
+};
+
+// What a worker hands back: an answer, or the text of the failure (exceptions do not cross the
+// thread pool intact).
+struct Outcome {
+    HttpResponse response;
+    std::optional<std::string> failure;
+};
+
+} // namespace
+
+HttpClient::HttpClient(Options options, QObject *parent) : QObject(parent), m_options(options)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_pool.setMaxThreadCount(8);
+}
+
+HttpClient::~HttpClient()
+{
+    m_closing = true;
+    m_pool.waitForDone();
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString url, QByteArray ifNoneMatch)
+{
+    co_return co_await send(std::move(url), {}, false, std::move(ifNoneMatch));
 }
 
 QCoro::Task<HttpResponse> HttpClient::postJson(QString url, QByteArray body)
 {
-    co_return co_await send(std::move(url), &body);
+    co_return co_await send(std::move(url), std::move(body), true, {});
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(QString text, const QByteArray *body)
+QCoro::Task<HttpResponse> HttpClient::send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch)
 {
-    const QUrl url(text);
-    checkTransport(url, text);
-
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(m_options.timeout.count()));
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (body)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        body ? m_manager.post(request, *body) : m_manager.get(request),
-        [](QNetworkReply *r) { r->deleteLater(); });
-
-    HttpResponse response;
-    bool tooLarge = false;
-    const qint64 cap = m_options.maxBodyBytes;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (length > 0 && length <= cap)
-            reserveWithSpare(response.body, length);
-    });
-    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), [&] {
-        if (tooLarge)
-            return;
-        if (response.body.size() + reply->bytesAvailable() > cap) {
-            tooLarge = true;
-            reply->abort();
-            return;
+    checkTransport(url);
+    // A named future: GCC 12 destroys the temporaries of a co_await expression twice.
+    QFuture<Outcome> transfer = QtConcurrent::run(&m_pool, [this, url, body, post, ifNoneMatch] {
+        try {
+            return Outcome{perform(url, post ? &body : nullptr, ifNoneMatch), std::nullopt};
+        } catch (const std::exception &e) {
+            return Outcome{{}, std::string(e.what())};
         }
-        response.body.append(reply->readAll());
     });
+    Outcome outcome = co_await transfer;
+    if (outcome.failure)
+        throw NetworkError(*outcome.failure);
+    co_return std::move(outcome.response);
+}
 
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
+HttpResponse HttpClient::fetch(const QString &url, const QByteArray &ifNoneMatch, const std::atomic<bool> *cancelled) const
+{
+    checkTransport(url);
+    return perform(url, nullptr, ifNoneMatch, cancelled);
+}
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() && !tooLarge) {
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            throw NetworkError(QStringLiteral("No answer from %1 within %2 s")
-                                   .arg(text)
-                                   .arg(m_options.timeout.count() / 1000.0)
-                                   .toStdString());
-        throw NetworkError(reply->errorString().toStdString());
+HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody, const QByteArray &ifNoneMatch,
+                                 const std::atomic<bool> *cancelled) const
+{
+    CURL *curl = threadHandle();
+    Transfer transfer;
+    transfer.cap = m_options.maxBodyBytes;
+    transfer.closing = &m_closing;
+    transfer.cancelled = cancelled;
+    const QByteArray target = url.toUtf8();
+    char error[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(curl, CURLOPT_URL, target.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are answers like any other status: following one could leave loopback.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(m_options.deadline.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_options.lowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::max<qint64>(1, (m_options.timeout.count() + 999) / 1000)));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    Headers headers;
+    if (jsonBody) {
+        headers.add("Content-Type: application/json");
+        headers.add("Expect:"); // no wait for a 100 Continue that small servers never send
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, jsonBody->constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(jsonBody->size()));
     }
-    if (tooLarge || response.body.size() + reply->bytesAvailable() > cap)
-        throw NetworkError(QStringLiteral("The answer of %1 is larger than %2 bytes")
-                               .arg(text)
-                               .arg(cap)
-                               .toStdString());
-    response.body.append(reply->readAll());
-    reserveWithSpare(response.body, response.body.size());
-    response.status = status.toInt();
-    co_return response;
+    if (!ifNoneMatch.isEmpty())
+        headers.add("If-None-Match: " + ifNoneMatch);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (transfer.tooLarge)
+        throw NetworkError("The answer of " + url.toStdString() + " is larger than " + std::to_string(transfer.cap) + " bytes");
+    if (result == CURLE_OPERATION_TIMEDOUT)
+        throw NetworkError(("No complete answer from " + url.toStdString() + " in time: " +
+                            (error[0] ? error : curl_easy_strerror(result))));
+    if (result != CURLE_OK)
+        throw NetworkError(url.toStdString() + ": " + (error[0] ? error : curl_easy_strerror(result)));
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.status = int(status);
+    reserveWithSpare(transfer.response.body, transfer.response.body.size());
+    return std::move(transfer.response);
 }

@@ -2,9 +2,10 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QNetworkAccessManager>
 #include <QObject>
+#include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 
 struct HttpResponse {
@@ -12,30 +13,49 @@ struct HttpResponse {
     // Always holds HttpClient::kSpareCapacity bytes of capacity past its size, so a JSON parser
     // that reads ahead can parse it in place.
     QByteArray body;
+    // The answer's ETag header as sent, empty when there was none.
+    QByteArray etag;
 };
 
-// The application's one HTTP client. Any status is an answer; only transport failures
-// (no connection, time limit, a refused address, an oversized body) raise NetworkError.
+// The application's one HTTP client, on libcurl. Transfers run on worker threads, so a large or
+// slow answer never holds the UI thread. Any status is an answer; every transport failure (no
+// connection, a cut or reset transfer, a deadline, a node below the minimum rate, a refused
+// address, an oversized body) raises NetworkError.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kSpareCapacity = 64;
 
     struct Options {
-        // Longest time without any transfer before a request is given up.
+        // A transfer that moves fewer than lowSpeedBytes per second for this long is given up;
+        // also the longest wait for a connection.
         std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+        // No request lasts longer, however it trickles.
+        std::chrono::milliseconds deadline{std::chrono::minutes(2)};
+        long lowSpeedBytes = 1024;
         qint64 maxBodyBytes = qint64(1) << 30;
     };
 
     explicit HttpClient(Options options, QObject *parent = nullptr);
+    // Cuts the transfers still running and waits for their threads.
+    ~HttpClient() override;
 
-    QCoro::Task<HttpResponse> get(QString url);
+    // `ifNoneMatch`, when given, goes out as If-None-Match (an unchanged answer comes back 304).
+    QCoro::Task<HttpResponse> get(QString url, QByteArray ifNoneMatch = {});
     // Posts `body` with "Content-Type: application/json".
     QCoro::Task<HttpResponse> postJson(QString url, QByteArray body);
 
+    // The same GET on the calling thread, for work that already runs off the UI thread; it is
+    // cut short once `cancelled` turns true. Thread-safe; raises NetworkError.
+    HttpResponse fetch(const QString &url, const QByteArray &ifNoneMatch = {},
+                       const std::atomic<bool> *cancelled = nullptr) const;
+
 private:
-    QCoro::Task<HttpResponse> send(QString url, const QByteArray *body);
+    HttpResponse perform(const QString &url, const QByteArray *jsonBody, const QByteArray &ifNoneMatch,
+                         const std::atomic<bool> *cancelled = nullptr) const;
+    QCoro::Task<HttpResponse> send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch);
 
     Options m_options;
-    QNetworkAccessManager m_manager;
+    std::atomic<bool> m_closing{false};
+    QThreadPool m_pool;
 };

@@ -113,7 +113,7 @@ private slots:
         FakeServer server;
         server.get("/big", 200, std::string(5000, 'x'));
         server.get("/small", 200, "{}");
-        HttpClient http({std::chrono::seconds(5), 4096});
+        HttpClient http({.timeout = std::chrono::seconds(5), .maxBodyBytes = 4096});
         try {
             runTask(http.get(server.url() + "/big"));
             QFAIL("an oversized body must fail");
@@ -123,6 +123,57 @@ private slots:
         const HttpResponse small = runTask(http.get(server.url() + "/small"));
         QCOMPARE(small.body, "{}");
         QVERIFY(small.body.capacity() >= small.body.size() + HttpClient::kSpareCapacity);
+    }
+
+    // A transfer that goes wrong after the status line fails the request, whatever the status
+    // said: a cut or reset body, a node that stalls or trickles, a body past the deadline.
+    void transferFailures_data()
+    {
+        using F = FakeServer::Flaw;
+        QTest::addColumn<int>("flaw");
+        QTest::addColumn<bool>("resets");
+        QTest::addColumn<int>("pace");
+        QTest::newRow("fewer bytes than Content-Length") << int(F::cut) << false << 0;
+        QTest::newRow("reset mid-body") << int(F::cut) << true << 0;
+        QTest::newRow("stall mid-body") << int(F::stall) << false << 0;
+        QTest::newRow("below the lowest rate") << int(F::trickle) << false << 400;
+        QTest::newRow("fast enough, past the deadline") << int(F::trickle) << false << 5;
+    }
+    void transferFailures()
+    {
+        QFETCH(int, flaw);
+        QFETCH(bool, resets);
+        QFETCH(int, pace);
+        FakeServer server(resets);
+        server.reply("GET", "/chain", {.status = 200, .body = std::string(2000, 'x'), .flaw = FakeServer::Flaw(flaw),
+                                       .pace = std::chrono::milliseconds(pace)});
+        server.get("/ok", 200, "{}");
+        // The deadline is 3 s; the lowest rate 100 bytes per second over a 1 s window.
+        HttpClient http({.timeout = std::chrono::seconds(1), .deadline = std::chrono::seconds(3), .lowSpeedBytes = 100});
+        try {
+            const HttpResponse response = runTask(http.get(server.url() + "/chain"));
+            QFAIL(qPrintable(QStringLiteral("answered %1 with %2 bytes").arg(response.status).arg(response.body.size())));
+        } catch (const NetworkError &) {
+        }
+        QCOMPARE(runTask(http.get(server.url() + "/ok")).body, "{}");
+    }
+
+    void unchangedAnswers()
+    {
+        FakeServer server;
+        server.reply("GET", "/chain", {.status = 200, .body = "[1]", .etag = "\"v1\""});
+        HttpClient http({});
+        const HttpResponse first = runTask(http.get(server.url() + "/chain"));
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.etag, "\"v1\"");
+        const HttpResponse again = runTask(http.get(server.url() + "/chain", first.etag));
+        QCOMPARE(again.status, 304);
+        QVERIFY(again.body.isEmpty());
+        QCOMPARE(server.requests().back().header("If-None-Match"), "\"v1\"");
+        QVERIFY(!server.requests().front().hasHeader("If-None-Match"));
+        // A redirect is an answer like any other: following one could leave this computer.
+        server.reply("GET", "/moved", {.status = 301, .body = "{}"});
+        QCOMPARE(runTask(http.get(server.url() + "/moved")).status, 301);
     }
 
     void preferenceSyncRecovers()

@@ -16,15 +16,29 @@ class Server;
 }
 
 // A scripted HTTP server on a free loopback port, on a thread of its own. It answers each
-// method and path with the reply set for it (404 otherwise) and records every request.
+// method and path with the reply set for it (404 otherwise) and records every request. A reply
+// can also misbehave the way a broken or hostile node does.
 class FakeServer {
 public:
+    // How the body travels.
+    enum class Flaw {
+        none,
+        trickle, // one byte every `pace`
+        stall,   // half the body, then silence until the server stops
+        cut,     // Content-Length names the whole body, half of it comes, the connection closes
+        junk,    // `junkBytes` of '[' as fast as the client takes them, with no length given
+    };
     struct Reply {
         int status = 200;
         std::string body;
         // Held back this long before answering (cut short when the server stops).
         std::chrono::milliseconds delay{0};
         std::string contentType = "application/json";
+        // Sent as the ETag; a request naming it in If-None-Match is answered 304.
+        std::string etag = {};
+        Flaw flaw = Flaw::none;
+        std::chrono::milliseconds pace{0};
+        std::size_t junkBytes = 0;
     };
     struct Request {
         std::string method;
@@ -35,7 +49,8 @@ public:
         std::string header(const std::string &name) const;
     };
 
-    FakeServer();
+    // `resetsConnections`: a connection the server ends is reset (RST), not closed.
+    explicit FakeServer(bool resetsConnections = false);
     ~FakeServer();
     FakeServer(const FakeServer &) = delete;
     FakeServer &operator=(const FakeServer &) = delete;
