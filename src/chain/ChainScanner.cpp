@@ -96,6 +96,13 @@ QString text(std::string_view utf8)
 
 }  // namespace
 
+void ChainScanner::release()
+{
+    m_parsed = false;
+    m_chain = {};
+    m_parser = simdjson::dom::parser();
+}
+
 std::size_t ChainScanner::parse(const QByteArray &body)
 {
     m_parsed = false;

@@ -31,6 +31,10 @@ public:
     // there is no parsed chain (no parse() yet, or the last one failed).
     QList<Transaction> collect(const QString &ownAddress);
 
+    // Gives the parser's buffers back (they grow to the largest body parsed); the next parse
+    // allocates afresh.
+    void release();
+
 private:
     simdjson::dom::parser m_parser;  // kept for the life of the scanner: a new parser per scan costs a third of the speed
     simdjson::dom::array m_chain;    // points into m_parser's document

@@ -12,9 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoroFuture>
+#include <QCoroSignal>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,17 @@
 namespace {
 
 const QString kNoNodes = QStringLiteral("No nodes found in the preference store");
+// Parser buffers for chains up to this size stay between reads.
+constexpr qsizetype kKeptParserBytes = 64 << 20;
+// A node's answer goes to the log only this far.
+constexpr qsizetype kLoggedBytes = 1000;
+
+QString logExcerpt(const QByteArray &body)
+{
+    if (body.size() <= kLoggedBytes)
+        return QString::fromUtf8(body);
+    return QString::fromUtf8(body.left(kLoggedBytes)) + QStringLiteral("... (%1 bytes)").arg(body.size());
+}
 
 // Raised when the service went away while a request of its own was under way: nothing of it may
 // be touched any more. Not a std::exception, so no handler on the way out mistakes it for a
@@ -104,18 +118,31 @@ std::optional<QStringList> WalletService::getServers() const
 
 QStringList WalletService::mergeNodeLists(const QStringList &answer, const QStringList &older)
 {
-    QStringList merged;
-    QSet<QString> seen;
-    for (const QStringList *list : {&answer, &older}) {
-        for (const QString &node : *list) {
-            if (merged.size() == kMaxStoredNodes)
-                return merged;
-            if (!seen.contains(node)) {
-                seen.insert(node);
-                merged.append(node);
-            }
+    // The earlier nodes keep their place: the bound only shortens what the answer adds.
+    QStringList kept;
+    QSet<QString> known;
+    for (const QString &node : older) {
+        if (kept.size() == kMaxStoredNodes)
+            break;
+        if (!known.contains(node)) {
+            known.insert(node);
+            kept.append(node);
         }
     }
+    qsizetype room = kMaxStoredNodes - kept.size();
+    QStringList merged;
+    QSet<QString> seen;
+    for (const QString &node : answer) {
+        if (seen.contains(node) || (!known.contains(node) && room == 0))
+            continue;
+        if (!known.contains(node))
+            --room;
+        seen.insert(node);
+        merged.append(node);
+    }
+    for (const QString &node : std::as_const(kept))
+        if (!seen.contains(node))
+            merged.append(node);
     return merged;
 }
 
@@ -133,8 +160,7 @@ QCoro::Task<void> WalletService::updateKnownNodes()
             ensureAlive(self);
             if (response.status != 200)
                 continue;
-            diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") +
-                 QString::fromUtf8(response.body));
+            diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") + logExcerpt(response.body));
             m_preferences.setStringList(PrefKey::nodes,
                                         mergeNodeLists(parseNodeList(response.body), startList));
         } catch (const std::exception &e) {
@@ -143,7 +169,78 @@ QCoro::Task<void> WalletService::updateKnownNodes()
     }
 }
 
+// One read shared by everyone who asks while it runs.
+class WalletService::PendingRead : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    WalletReading result;
+    std::exception_ptr failure;
+    void finish()
+    {
+        done = true;
+        emit finished();
+    }
+signals:
+    void finished();
+};
+
+WalletService::~WalletService()
+{
+    m_closing = true;
+    m_scanPool.waitForDone();
+}
+
+QCoro::Task<WalletReading> WalletService::readWallet()
+{
+    try {
+        co_return co_await readChain();
+    } catch (const std::exception &e) {
+        throw AppError(QStringLiteral("Error calculating balance: ") + errorText(e));
+    }
+}
+
 QCoro::Task<QList<Transaction>> WalletService::getTransactions()
+{
+    co_return (co_await readChain()).transactions;
+}
+
+QCoro::Task<double> WalletService::getBalance()
+{
+    co_return (co_await readWallet()).balance;
+}
+
+QCoro::Task<WalletReading> WalletService::readChain()
+{
+    const QPointer<WalletService> self(this);
+    std::shared_ptr<PendingRead> read = m_read;
+    if (!read) {
+        read = m_read = std::make_shared<PendingRead>();
+        startDetached(runRead(read));
+    }
+    if (!read->done)
+        co_await qCoro(read.get(), &PendingRead::finished);
+    ensureAlive(self);
+    if (read->failure)
+        std::rethrow_exception(read->failure);
+    // A copy for each joiner: QCoro's co_return moves from any non-const lvalue it is given.
+    co_return WalletReading(read->result);
+}
+
+QCoro::Task<void> WalletService::runRead(std::shared_ptr<PendingRead> read)
+{
+    const QPointer<WalletService> self(this);
+    try {
+        read->result = co_await readOnce();
+    } catch (...) {
+        read->failure = std::current_exception();
+    }
+    if (self && m_read == read)
+        m_read.reset();
+    read->finish();
+}
+
+QCoro::Task<WalletReading> WalletService::readOnce()
 {
     const QPointer<WalletService> self(this);
     // The own address is read afresh first, so an account set up in this run never sees
@@ -155,15 +252,23 @@ QCoro::Task<QList<Transaction>> WalletService::getTransactions()
     const std::optional<QStringList> nodes = getServers();
     if (!nodes)
         throw AppError(kNoNodes);
+    const QString own = m_publicKey;
     for (const QString &url : *nodes) {
         try {
-            const HttpResponse response = co_await m_http.get(url + QStringLiteral("/chain"));
+            const std::optional<LastScan> scan = co_await scanNode(url, own);
             ensureAlive(self);
-            if (response.status != 200)
+            if (!scan)
                 continue;
-            const std::size_t length = m_scanner.parse(response.body);
-            diag(QStringLiteral("the legnth of chain is ") + QString::number(length));
-            co_return m_scanner.collect(m_publicKey);
+            diag(QStringLiteral("the legnth of chain is ") + QString::number(scan->length));
+            WalletReading reading{0.0, scan->transactions};
+            for (const Transaction &transaction : std::as_const(reading.transactions)) {
+                if (transaction.recipient() == own)
+                    reading.balance += transaction.amount();
+                if (transaction.sender() == own)
+                    reading.balance -= transaction.amount();
+            }
+            diag(QStringLiteral("balance is ") + formatDouble(reading.balance));
+            co_return reading;
         } catch (const std::exception &e) {
             diag(QStringLiteral("Error retrieving transactions from ") + url + QStringLiteral(": ") +
                  errorText(e));
@@ -172,24 +277,53 @@ QCoro::Task<QList<Transaction>> WalletService::getTransactions()
     throw AppError(QStringLiteral("Failed to get transactions from any available node"));
 }
 
-QCoro::Task<double> WalletService::getBalance()
+QCoro::Task<std::optional<WalletService::LastScan>> WalletService::scanNode(QString url, QString ownAddress)
 {
     const QPointer<WalletService> self(this);
-    try {
-        const QList<Transaction> transactions = co_await getTransactions();
-        ensureAlive(self);
-        double balance = 0.0;
-        for (const Transaction &transaction : transactions) {
-            if (transaction.recipient() == m_publicKey)
-                balance += transaction.amount();
-            if (transaction.sender() == m_publicKey)
-                balance -= transaction.amount();
+    const LastScan last = m_lastScans.value(url);
+    const QByteArray etag = last.ownAddress == ownAddress ? last.etag : QByteArray();
+    struct Outcome {
+        int status = 0;
+        LastScan scan;
+        std::optional<std::string> failure;
+    };
+    // A named future: GCC 12 destroys the temporaries of a co_await expression twice.
+    QFuture<Outcome> work = QtConcurrent::run(&m_scanPool, [this, url, ownAddress, etag] {
+        Outcome outcome;
+        try {
+            HttpResponse response = m_http.fetch(url + QStringLiteral("/chain"), etag, &m_closing);
+            outcome.status = response.status;
+            outcome.scan.etag = response.etag;
+            if (response.status == 200) {
+                const qsizetype size = response.body.size();
+                outcome.scan.length = m_scanner.parse(response.body);
+                response.body = QByteArray(); // the document holds what the walk needs
+                outcome.scan.transactions = m_scanner.collect(ownAddress);
+                // A large chain's parser buffers go back; small ones stay for the next read.
+                if (size > kKeptParserBytes)
+                    m_scanner.release();
+            }
+        } catch (const std::exception &e) {
+            outcome.failure = e.what();
         }
-        diag(QStringLiteral("balance is ") + formatDouble(balance));
-        co_return balance;
-    } catch (const std::exception &e) {
-        throw AppError(QStringLiteral("Error calculating balance: ") + errorText(e));
+        return outcome;
+    });
+    Outcome outcome = co_await work;
+    ensureAlive(self);
+    if (outcome.failure)
+        throw FormatError(*outcome.failure);
+    if (outcome.status == 304 && !etag.isEmpty())
+        co_return last;
+    if (outcome.status != 200) {
+        m_lastScans.remove(url);
+        co_return std::nullopt;
     }
+    outcome.scan.ownAddress = ownAddress;
+    if (outcome.scan.etag.isEmpty())
+        m_lastScans.remove(url);
+    else
+        m_lastScans.insert(url, outcome.scan);
+    co_return outcome.scan;
 }
 
 QCoro::Task<SignedTransaction> WalletService::prepareTransactionForSending(QString recipient, double amount)
@@ -264,3 +398,5 @@ QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double am
         co_return QStringLiteral("Error: ") + errorText(e);
     }
 }
+
+#include "WalletService.moc"

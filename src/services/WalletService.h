@@ -4,16 +4,26 @@
 #include "chain/Transaction.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // The key service's answer, kept as the exact bytes it sent: nodes receive it unchanged.
 struct SignedTransaction {
     QByteArray json;
+};
+
+// What one chain read tells: the balance and the own transactions, of the same chain.
+struct WalletReading {
+    double balance = 0.0;
+    QList<Transaction> transactions;
 };
 
 class CredentialStore;
@@ -30,6 +40,8 @@ public:
 
     WalletService(PreferenceStore &preferences, CredentialStore &credentials, HttpClient &http,
                   const Settings &settings, QObject *parent = nullptr);
+    // Cuts a chain download that still runs and waits for the scan worker.
+    ~WalletService() override;
 
     const QString &publicKey() const { return m_publicKey; }
 
@@ -41,7 +53,12 @@ public:
     // One refresh pass: asks every stored node for the nodes it knows. Fails only when no node
     // list is stored; a failing node costs only its own turn.
     QCoro::Task<void> updateKnownNodes();
-    // The own address's transactions, in chain order, from the first node that answers.
+    // One chain read from the first node that answers: the balance and the own address's
+    // transactions in chain order. A read asked for while one runs joins it, so a load costs
+    // one download; a node whose chain is unchanged since its last read answers 304 and its
+    // last scan serves again. A failure reads "Error calculating balance: ...".
+    QCoro::Task<WalletReading> readWallet();
+    // The parts of one read.
     QCoro::Task<QList<Transaction>> getTransactions();
     QCoro::Task<double> getBalance();
 
@@ -58,7 +75,22 @@ public:
     static QStringList mergeNodeLists(const QStringList &answer, const QStringList &older);
 
 private:
+    class PendingRead;
+    // A node's last scanned chain, reused when the node answers 304 to its ETag.
+    struct LastScan {
+        QByteArray etag;
+        QString ownAddress;
+        std::size_t length = 0;
+        QList<Transaction> transactions;
+    };
+
     void _startNodeUpdateTimer();
+    QCoro::Task<WalletReading> readChain();
+    QCoro::Task<void> runRead(std::shared_ptr<PendingRead> read);
+    QCoro::Task<WalletReading> readOnce();
+    // Downloads and scans one node's chain on the scan worker; empty when the node answered
+    // with another status than 200 or 304.
+    QCoro::Task<std::optional<LastScan>> scanNode(QString url, QString ownAddress);
 
     std::chrono::milliseconds m_nodeUpdateInterval;
     QString m_privateKey;
@@ -68,6 +100,12 @@ private:
     PreferenceStore &m_preferences;
     CredentialStore &m_credentials;
     HttpClient &m_http;
-    ChainScanner m_scanner;
     QTimer m_nodeUpdateTimer;
+    std::shared_ptr<PendingRead> m_read;
+    QHash<QString, LastScan> m_lastScans;
+    // Download and scan run here, off the UI thread; one thread, so at most one chain body is
+    // held at a time and the scanner is never used by two threads at once.
+    ChainScanner m_scanner;
+    std::atomic<bool> m_closing{false};
+    QThreadPool m_scanPool;
 };

@@ -46,13 +46,11 @@ QCoro::Task<void> WalletCubit::getBalance()
     if (!std::holds_alternative<WalletTransactionInProgress>(state()))
         publish(WalletLoading{});
     try {
-        const double balance = co_await m_walletService->getBalance();
+        // One chain read gives both, so they always agree.
+        WalletReading reading = co_await m_walletService->readWallet();
         if (!self)
             co_return;
-        QList<Transaction> transactions = co_await m_walletService->getTransactions();
-        if (!self)
-            co_return;
-        publish(WalletLoaded{balance, std::move(transactions)});
+        publish(WalletLoaded{reading.balance, std::move(reading.transactions)});
     } catch (const std::exception &e) {
         if (!self)
             co_return;

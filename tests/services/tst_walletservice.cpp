@@ -123,10 +123,17 @@ void WalletServiceTest::nodeListIsBounded()
     WalletService service(wallet.preferences, wallet.credentials, wallet.http, wallet.settings);
     runTask(service.updateKnownNodes());
 
+    // The answer fills the room left; the node that was known keeps its place.
     const QStringList stored = *wallet.preferences.stringList(PrefKey::nodes);
     QCOMPARE(stored.size(), WalletService::kMaxStoredNodes);
     QCOMPARE(stored.first(), "https://n0.example");
-    QCOMPARE(stored.last(), "https://n63.example");
+    QCOMPARE(stored.at(62), "https://n62.example");
+    QCOMPARE(stored.last(), a.url());
+    // The logged answer is cut short.
+    const QStringList updated = m_diag->linesStartingWith("Updated nodes from ");
+    QCOMPARE(updated.size(), 1);
+    QVERIFY(updated.first().size() < 1200);
+    QVERIFY(updated.first().endsWith(QStringLiteral("(%1 bytes)").arg(many.size() + 2)));
 }
 
 void WalletServiceTest::missingNodeListFailsWithoutRequests()

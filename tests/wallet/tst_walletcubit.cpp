@@ -207,7 +207,7 @@ private slots:
         cubit->close();
         QTest::qWait(150);
         QVERIFY(seen.kinds.isEmpty());
-        QCOMPARE(node.count("GET", "/chain"), 2); // the first load only; no refresh ticks
+        QCOMPARE(node.count("GET", "/chain"), 1); // the first load only; no refresh ticks
     }
 };
 
