@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     registerPlatformPlugins(preferences);
     const Settings settings = Settings::fromEnvironment();
     KeychainCredentialStore credentials;
-    HttpClient http({settings.requestTimeout});
+    HttpClient http({.timeout = settings.requestTimeout, .deadline = settings.requestDeadline});
 
     Application application({preferences, credentials, http, settings});
     application.window().show();

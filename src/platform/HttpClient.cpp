@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include "platform/AppError.h"
+#include "platform/HugePages.h"
 
 #include <QCoroFuture>
 #include <QHostAddress>
@@ -38,8 +39,10 @@ void checkTransport(const QString &text)
 
 void reserveWithSpare(QByteArray &buffer, qint64 expected)
 {
-    if (buffer.capacity() < expected + HttpClient::kSpareCapacity)
+    if (buffer.capacity() < expected + HttpClient::kSpareCapacity) {
         buffer.reserve(qsizetype(expected + HttpClient::kSpareCapacity));
+        adviseHugePages(buffer.constData(), std::size_t(buffer.capacity()));
+    }
 }
 
 // One easy handle per worker thread: a handle keeps its connections, so a node asked again

@@ -16,7 +16,10 @@ struct Settings {
     // The quick-tunnel domain whose URLs the mining dashboard picks out of the tunnel's output.
     QString tunnelDomain = QStringLiteral("trycloudflare.com");
 
+    // A request moving less than 1 KiB per second for requestTimeout, or taking longer than
+    // requestDeadline in all, is given up.
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds requestDeadline{std::chrono::minutes(2)};
     std::chrono::milliseconds nodeUpdateInterval{std::chrono::seconds(300)};
     std::chrono::milliseconds walletRefreshInterval{std::chrono::seconds(30)};
 
