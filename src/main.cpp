@@ -3,6 +3,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "platform/TerminationSignals.h"
 #include "services/Settings.h"
 
 #include <QApplication>
@@ -21,5 +22,8 @@ int main(int argc, char *argv[])
 
     Application application({preferences, credentials, http, settings});
     application.window().show();
+    // Leaves by the same road as closing the window: the holders close, the child programs
+    // stop, the pending state and the preferences are written.
+    handleTerminationSignals([] { QCoreApplication::quit(); });
     return app.exec();
 }

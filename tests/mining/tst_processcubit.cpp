@@ -1,5 +1,6 @@
 #include "mining/ProcessCubit.h"
 #include "platform/Async.h"
+#include "platform/TerminationSignals.h"
 #include "support/DiagCapture.h"
 #include "support/RunTask.h"
 #include "support/Standins.h"
@@ -683,6 +684,29 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(announced.states.size(), size_t(2));
         QVERIFY(cubit->state().isServerRunning && cubit->state().isMining);
+    }
+
+    // SIGTERM leaves by the road of a closed window: both children stop, and a change of the
+    // last moment, still waiting for its coalesced write, reaches the file.
+    void terminationSignalClosesLikeTheWindow()
+    {
+        auto cubit = makeCubit();
+        runTask(cubit->startServer(QStringLiteral("u")));
+        startTunnel(*cubit);
+        QTRY_COMPARE(pidsIn(file("pids")).size(), 2);
+        const QList<qint64> pids = pidsIn(file("pids"));
+        bool signalled = false;
+        handleTerminationSignals([&] {
+            signalled = true;
+            cubit->close();
+        });
+        runTask(cubit->checkCloudflared());
+        const QString last = lines(*cubit).last();
+
+        ::raise(SIGTERM);
+        QTRY_VERIFY(signalled);
+        QTRY_VERIFY(!processExists(pids.at(0)) && !processExists(pids.at(1)));
+        QCOMPARE(ProcessState::fromStoredJson(readText(stateFile()).toUtf8()).terminalOutput.last(), last);
     }
 };
 
