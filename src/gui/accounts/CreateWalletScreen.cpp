@@ -14,6 +14,7 @@
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/PageSlide.h"
 #include "gui/widgets/ScreenScaffold.h"
+#include "gui/widgets/SecretClipboard.h"
 #include "gui/widgets/Spinner.h"
 #include "platform/Async.h"
 
@@ -426,8 +427,9 @@ void CreateWalletScreen::showPhrasePage()
 
 void CreateWalletScreen::copyPhrase()
 {
-    QGuiApplication::clipboard()->setText(m_passkey.state().join(QLatin1Char(' ')));
-    m_context.messages.show(tr("Recovery phrase copied to clipboard"), MessageBar::Kind::info);
+    copySecret(m_passkey.state().join(QLatin1Char(' ')));
+    m_context.messages.show(tr("Recovery phrase copied to clipboard. It will be cleared in 60 seconds."),
+                            MessageBar::Kind::info);
 }
 
 QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()

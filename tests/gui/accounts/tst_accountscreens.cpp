@@ -198,6 +198,8 @@ private slots:
         QCOMPARE(accounts.find<QLabel>("phraseWord1")->text(), "1. amberly");
         accounts.click("copyButton");
         QCOMPARE(QGuiApplication::clipboard()->text(), kWords.join(' '));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
+        QCOMPARE(accounts.messages().currentText(), "Recovery phrase copied to clipboard. It will be cleared in 60 seconds.");
         accounts.click("submitButton");
         QCOMPARE(accounts.page(), 2);
 

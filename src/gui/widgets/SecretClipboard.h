@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// Puts a secret on the clipboard marked for clipboard managers not to keep
+// (x-kde-passwordManagerHint: secret), and takes it off after `clearAfter` unless something
+// else has been copied since.
+void copySecret(const QString &text, std::chrono::milliseconds clearAfter = std::chrono::seconds(60));
