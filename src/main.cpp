@@ -3,16 +3,23 @@
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "services/Settings.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvan"));
     QApplication::setApplicationName(QStringLiteral("OrvanWallet"));
+
+    // Two copies of one profile would both write its preferences, key file and mining state.
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (!instance.isFirst())
+        return 0;
 
     PreferenceStore preferences;
     registerPlatformPlugins(preferences);
@@ -22,6 +29,13 @@ int main(int argc, char *argv[])
 
     Application application({preferences, credentials, http, settings});
     application.window().show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &application.window(), [&application] {
+        QWidget &window = application.window();
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     // Leaves by the same road as closing the window: the holders close, the child programs
     // stop, the pending state and the preferences are written.
     handleTerminationSignals([] { QCoreApplication::quit(); });

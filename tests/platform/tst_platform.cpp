@@ -2,9 +2,13 @@
 #include "platform/HttpClient.h"
 #include "platform/Numbers.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SingleInstance.h"
 #include "support/FakeServer.h"
 #include "support/RunTask.h"
 
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <cmath>
@@ -174,6 +178,36 @@ private slots:
         // A redirect is an answer like any other: following one could leave this computer.
         server.reply("GET", "/moved", {.status = 301, .body = "{}"});
         QCOMPARE(runTask(http.get(server.url() + "/moved")).status, 301);
+    }
+
+    void oneInstancePerProfile()
+    {
+        QTemporaryDir profile, other;
+        SingleInstance first(profile.path());
+        QVERIFY(first.isFirst());
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        {
+            const SingleInstance second(profile.path());
+            QVERIFY(!second.isFirst());
+        }
+        QTRY_COMPARE(raised.count(), 1);
+        QVERIFY(SingleInstance(other.path()).isFirst());
+    }
+
+    void lockOfACrashedRunIsTakenOver()
+    {
+        QTemporaryDir profile;
+        QProcess gone;
+        gone.start(QStringLiteral("sleep"), {QStringLiteral("0.05")});
+        QVERIFY(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        QFile lock(profile.filePath(QStringLiteral("wallet.lock")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+        lock.close();
+        QVERIFY(SingleInstance(profile.path()).isFirst());
     }
 
     void preferenceSyncRecovers()
