@@ -8,6 +8,8 @@
 // --sizes: chain sizes in MB (10^6 bytes); --reps: raw transfers per size (the best counts);
 // --verbose: let the wallet's diagnostic lines through to standard output.
 
+#include "SplitMix.h"
+
 #include "platform/Async.h"
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
@@ -79,28 +81,6 @@ Options parseOptions(int argc, char **argv)
     return o;
 }
 
-// splitmix64: fast and deterministic, so every run loads the same chain.
-struct Random {
-    std::uint64_t state = 0x5eed;
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    std::string hex(int chars)
-    {
-        static const char digits[] = "0123456789abcdef";
-        std::string s(std::size_t(chars), '0');
-        for (int i = 0; i < chars; i += 16) {
-            std::uint64_t v = next();
-            for (int j = i; j < std::min(chars, i + 16); ++j, v >>= 4)
-                s[std::size_t(j)] = digits[v & 15];
-        }
-        return s;
-    }
-};
 
 struct Chain {
     std::shared_ptr<const std::string> body;
@@ -117,7 +97,7 @@ constexpr int kPerBlock = 100;
 // hundred to or from `own` (every fiftieth of those to itself).
 Chain generate(std::size_t targetBytes, const std::string &own, std::uint64_t seed)
 {
-    Random rnd{seed};
+    SplitMix rnd{seed};
     std::vector<std::string> others(4096);
     for (auto &a : others)
         a = rnd.hex(64);
