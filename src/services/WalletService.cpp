@@ -16,6 +16,7 @@
 #include <QCoroSignal>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -46,20 +47,6 @@ void ensureAlive(const QPointer<WalletService> &self)
 {
     if (!self)
         throw ServiceGone{};
-}
-
-QStringList parseNodeList(const QByteArray &body)
-{
-    const auto json = parseJson(body);
-    if (!json.is_object() || !json.contains("nodes") || !json["nodes"].is_array())
-        throw FormatError("FormatException: the answer has no \"nodes\" array");
-    QStringList nodes;
-    for (const auto &entry : json["nodes"]) {
-        if (!entry.is_string())
-            throw FormatError("FormatException: a \"nodes\" entry is not a text");
-        nodes.append(QString::fromStdString(entry.get<std::string>()));
-    }
-    return nodes;
 }
 
 } // namespace
@@ -114,6 +101,20 @@ void WalletService::forgetKeys()
 std::optional<QStringList> WalletService::getServers() const
 {
     return m_preferences.stringList(PrefKey::nodes);
+}
+
+QStringList WalletService::parseNodeList(const QByteArray &body)
+{
+    const auto json = parseJson(body);
+    if (!json.is_object() || !json.contains("nodes") || !json["nodes"].is_array())
+        throw FormatError("FormatException: the answer has no \"nodes\" array");
+    QStringList nodes;
+    for (const auto &entry : json["nodes"]) {
+        if (!entry.is_string())
+            throw FormatError("FormatException: a \"nodes\" entry is not a text");
+        nodes.append(QString::fromStdString(entry.get<std::string>()));
+    }
+    return nodes;
 }
 
 QStringList WalletService::mergeNodeLists(const QStringList &answer, const QStringList &older)
@@ -295,13 +296,15 @@ QCoro::Task<std::optional<WalletService::LastScan>> WalletService::scanNode(QStr
             outcome.status = response.status;
             outcome.scan.etag = response.etag;
             if (response.status == 200) {
-                const qsizetype size = response.body.size();
+                // A large body's parser buffers go back, whatever the scan found; small ones stay
+                // for the next read.
+                const auto release = qScopeGuard([this, large = response.body.size() > kKeptParserBytes] {
+                    if (large)
+                        m_scanner.release();
+                });
                 outcome.scan.length = m_scanner.parse(response.body);
                 response.body = QByteArray(); // the document holds what the walk needs
                 outcome.scan.transactions = m_scanner.collect(ownAddress);
-                // A large chain's parser buffers go back; small ones stay for the next read.
-                if (size > kKeptParserBytes)
-                    m_scanner.release();
             }
         } catch (const std::exception &e) {
             outcome.failure = e.what();
