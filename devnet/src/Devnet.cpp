@@ -46,6 +46,10 @@ public:
         m_lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_lockFd < 0 || ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
             throw std::runtime_error("another orvan-devnet is using " + m_path.string());
+        // Older devnets kept the whole chain as one document; the ledger converts it.
+        std::error_code ec;
+        if (!fs::exists(chainFile(), ec) && fs::exists(m_path / "chain.json", ec))
+            fs::rename(m_path / "chain.json", chainFile());
     }
 
     ~DataDir()
@@ -60,7 +64,7 @@ public:
 
     const fs::path &path() const { return m_path; }
     bool temporary() const { return m_temporary; }
-    fs::path chainFile() const { return m_path / "chain.json"; }
+    fs::path chainFile() const { return m_path / "chain.jsonl"; }
 
     // The faucet's key: made at first start with mode 0600, never printed.
     KeyPair faucetKey() const

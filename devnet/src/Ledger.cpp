@@ -43,6 +43,31 @@ nlohmann::ordered_json toJson(const Block &block)
     return out;
 }
 
+std::string renderBlock(const Block &block)
+{
+    // Every string here is hex or [0-9A-Za-z_-] (checked on the way in): no escaping needed.
+    std::string out;
+    out.reserve(128 + block.transactions.size() * 320);
+    out += R"({"index":)" + std::to_string(block.index);
+    out += R"(,"timestamp":)" + formatReal(block.timestamp);
+    out += R"(,"previous_hash":")" + block.previousHash;
+    out += R"(","proof":)" + std::to_string(block.proof);
+    out += R"(,"transactions":[)";
+    for (std::size_t i = 0; i < block.transactions.size(); ++i) {
+        const Transaction &tx = block.transactions[i];
+        if (i > 0)
+            out += ',';
+        out += R"({"transaction":{"sender":")" + tx.sender;
+        out += R"(","recipient":")" + tx.recipient;
+        out += R"(","amount":)" + formatReal(tx.amount);
+        out += R"(,"timestamp":)" + formatReal(tx.timestamp);
+        out += R"(,"transaction_id":")" + tx.transactionId;
+        out += R"(","signature":")" + tx.signature + R"("}})";
+    }
+    out += "]}";
+    return out;
+}
+
 bool proofValid(std::string_view previousHash, std::uint64_t proof, int difficulty)
 {
     std::string input(previousHash);
@@ -67,6 +92,12 @@ std::optional<std::uint64_t> solveProof(std::string_view previousHash, int diffi
 
 Ledger::Ledger(std::filesystem::path chainFile) : m_chainFile(std::move(chainFile)) {}
 
+Ledger::~Ledger()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
 {
     std::lock_guard lock(m_mutex);
@@ -81,8 +112,9 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
         for (const auto &tx : genesis.transactions)
             bookLocked(tx);
         pushLocked(std::move(genesis), {});
-        publishLocked(renderLocked(nullptr));
-        writeFileLocked(m_chainText);
+        publishLocked();
+        writeWholeFileLocked();
+        openAppendLocked();
         return;
     }
 
@@ -91,50 +123,87 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
     buffer << in.rdbuf();
     if (!in)
         throw std::runtime_error("cannot read the chain file " + m_chainFile.string());
-    const auto doc = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("chain") || !doc["chain"].is_array())
-        damaged(m_chainFile, "not a {\"chain\": [...]} document");
-
-    for (const auto &item : doc["chain"]) {
-        const std::size_t position = m_blocks.size() + 1;
-        const std::string where = "block " + std::to_string(position);
-        if (!item.is_object() || !item.value("index", nlohmann::json()).is_number_unsigned()
-            || !item.value("timestamp", nlohmann::json()).is_number()
-            || !item.value("previous_hash", nlohmann::json()).is_string()
-            || !item.value("proof", nlohmann::json()).is_number_unsigned()
-            || !item.value("transactions", nlohmann::json()).is_array())
-            damaged(m_chainFile, where + " is malformed");
-        Block block;
-        block.index = item["index"].get<std::uint64_t>();
-        block.timestamp = item["timestamp"].get<double>();
-        block.previousHash = item["previous_hash"].get<std::string>();
-        block.proof = item["proof"].get<std::uint64_t>();
-        if (block.index != position)
-            damaged(m_chainFile, where + " has index " + std::to_string(block.index));
-        const std::string &expected = m_blocks.empty() ? kGenesisPreviousHash : m_lastHash;
-        if (block.previousHash != expected)
-            damaged(m_chainFile, where + " does not follow its predecessor");
-        for (const auto &entry : item["transactions"]) {
-            if (!entry.is_object() || !entry.contains("transaction"))
-                damaged(m_chainFile, where + " has a malformed transaction");
-            auto parsed = parseTransaction(entry["transaction"], true);
-            if (!parsed.tx)
-                damaged(m_chainFile, where + ": " + parsed.error);
-            if (parsed.tx->sender != kCoinbaseSender) {
-                if (const std::string why = checkRulesLocked(*parsed.tx); !why.empty())
-                    damaged(m_chainFile, where + ": " + why);
-            } else if (m_transactionIds.count(parsed.tx->transactionId)) {
-                damaged(m_chainFile, where + ": a transaction id appears twice");
-            }
-            // Booked at once: later transactions of the same block see this one.
-            bookLocked(*parsed.tx);
-            block.transactions.push_back(std::move(*parsed.tx));
+    const std::string content = buffer.str();
+    if (content.rfind(R"({"chain")", 0) == 0) {
+        // The older whole-document form: read it, then store it once as lines.
+        const auto doc = nlohmann::json::parse(content, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object() || !doc.contains("chain") || !doc["chain"].is_array())
+            damaged(m_chainFile, "not a {\"chain\": [...]} document");
+        for (const auto &item : doc["chain"])
+            loadBlockLocked(item);
+        if (m_blocks.empty())
+            damaged(m_chainFile, "it holds no block");
+        writeWholeFileLocked();
+    } else {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        while ((end = content.find('\n', start)) != std::string::npos) {
+            const auto item = nlohmann::json::parse(content.begin() + static_cast<std::ptrdiff_t>(start),
+                                                    content.begin() + static_cast<std::ptrdiff_t>(end),
+                                                    nullptr, false);
+            if (item.is_discarded())
+                damaged(m_chainFile, "block " + std::to_string(m_blocks.size() + 1) + " is not JSON");
+            loadBlockLocked(item);
+            start = end + 1;
         }
-        pushLocked(std::move(block), {});
+        if (m_blocks.empty())
+            damaged(m_chainFile, "it holds no block");
+        // Bytes after the last newline are an append cut short by a crash: that block was never
+        // acknowledged, so it goes.
+        if (start < content.size()) {
+            std::fprintf(stderr, "devnet: dropping an unfinished block at the end of %s\n",
+                         m_chainFile.c_str());
+            std::filesystem::resize_file(m_chainFile, start);
+        }
     }
-    if (m_blocks.empty())
-        damaged(m_chainFile, "it holds no block");
-    publishLocked(renderLocked(nullptr));
+    publishLocked();
+    openAppendLocked();
+}
+
+void Ledger::loadBlockLocked(const nlohmann::json &item)
+{
+    const std::size_t position = m_blocks.size() + 1;
+    const std::string where = "block " + std::to_string(position);
+    if (!item.is_object() || !item.value("index", nlohmann::json()).is_number_unsigned()
+        || !item.value("timestamp", nlohmann::json()).is_number()
+        || !item.value("previous_hash", nlohmann::json()).is_string()
+        || !item.value("proof", nlohmann::json()).is_number_unsigned()
+        || !item.value("transactions", nlohmann::json()).is_array())
+        damaged(m_chainFile, where + " is malformed");
+    Block block;
+    block.index = item["index"].get<std::uint64_t>();
+    block.timestamp = item["timestamp"].get<double>();
+    block.previousHash = item["previous_hash"].get<std::string>();
+    block.proof = item["proof"].get<std::uint64_t>();
+    if (block.index != position)
+        damaged(m_chainFile, where + " has index " + std::to_string(block.index));
+    const std::string &expected = m_blocks.empty() ? kGenesisPreviousHash : m_lastHash;
+    if (block.previousHash != expected) {
+        // Files written before renderBlock may hold other digits for the same doubles:
+        // the predecessor's bytes as that writer made them keep the link.
+        std::string legacy = m_blocks.empty() ? std::string() : dumpCompact(toJson(m_blocks.back()));
+        if (legacy.empty() || block.previousHash != sha256Hex(legacy))
+            damaged(m_chainFile, where + " does not follow its predecessor");
+        m_lastHash = sha256Hex(legacy);
+        m_blockTexts.back() = std::move(legacy);
+    }
+    for (const auto &entry : item["transactions"]) {
+        if (!entry.is_object() || !entry.contains("transaction"))
+            damaged(m_chainFile, where + " has a malformed transaction");
+        auto parsed = parseTransaction(entry["transaction"], true);
+        if (!parsed.tx)
+            damaged(m_chainFile, where + ": " + parsed.error);
+        if (parsed.tx->sender != kCoinbaseSender) {
+            if (const std::string why = checkRulesLocked(*parsed.tx); !why.empty())
+                damaged(m_chainFile, where + ": " + why);
+        } else if (m_transactionIds.count(parsed.tx->transactionId)) {
+            damaged(m_chainFile, where + ": a transaction id appears twice");
+        }
+        // Booked at once: later transactions of the same block see this one.
+        bookLocked(*parsed.tx);
+        block.transactions.push_back(std::move(*parsed.tx));
+    }
+    pushLocked(std::move(block), {});
 }
 
 std::string Ledger::checkRulesLocked(const Transaction &tx) const
@@ -163,50 +232,47 @@ void Ledger::bookLocked(const Transaction &tx)
 void Ledger::pushLocked(Block block, std::string text)
 {
     if (text.empty())
-        text = dumpCompact(toJson(block));
+        text = renderBlock(block);
     m_lastHash = sha256Hex(text);
     m_blockTexts.push_back(std::move(text));
     m_blocks.push_back(std::move(block));
 }
 
-std::string Ledger::renderLocked(const std::string *extraBlock) const
-{
-    std::string out = R"({"chain":[)";
-    for (std::size_t i = 0; i < m_blockTexts.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        out += m_blockTexts[i];
-    }
-    std::size_t count = m_blocks.size();
-    if (extraBlock) {
-        out += ',';
-        out += *extraBlock;
-        ++count;
-    }
-    out += R"(],"length":)" + std::to_string(count) + "}";
-    return out;
-}
+namespace {
 
-void Ledger::writeFileLocked(const std::string &text) const
+bool writeAll(int fd, const std::string &text)
 {
-    if (m_chainFile.empty())
-        return;
-    // Temp file, fsync, rename, fsync of the folder: a crash leaves the old or the new chain.
-    const std::filesystem::path temp = m_chainFile.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(err));
-        }
+        if (n <= 0)
+            return false;
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void Ledger::writeWholeFileLocked() const
+{
+    if (m_chainFile.empty())
+        return;
+    // Only at creation or conversion. Temp file, fsync, rename, fsync of the folder: a crash
+    // leaves the old file or the new one.
+    std::string text;
+    for (const auto &block : m_blockTexts)
+        text += block + '\n';
+    const std::filesystem::path temp = m_chainFile.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
+    if (!writeAll(fd, text)) {
+        const int err = errno;
+        ::close(fd);
+        throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(err));
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0)
         throw std::runtime_error("cannot flush " + temp.string() + ": " + std::strerror(errno));
@@ -222,9 +288,27 @@ void Ledger::writeFileLocked(const std::string &text) const
     }
 }
 
-void Ledger::publishLocked(std::string chainText)
+void Ledger::openAppendLocked()
 {
-    m_chainText = std::move(chainText);
+    if (m_chainFile.empty())
+        return;
+    m_fd = ::open(m_chainFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw std::runtime_error("cannot open " + m_chainFile.string() + ": " + std::strerror(errno));
+    const off_t size = ::lseek(m_fd, 0, SEEK_END);
+    if (size < 0)
+        throw std::runtime_error("cannot seek in " + m_chainFile.string());
+    m_fileSize = static_cast<std::uint64_t>(size);
+}
+
+void Ledger::publishLocked()
+{
+    // Extended by one block, not rebuilt: a block costs the same at any chain length.
+    for (std::size_t i = m_chainPrefix.empty() ? 0 : m_publishedBlocks; i < m_blockTexts.size(); ++i) {
+        m_chainPrefix += m_chainPrefix.empty() ? R"({"chain":[)" : ",";
+        m_chainPrefix += m_blockTexts[i];
+    }
+    m_publishedBlocks = m_blockTexts.size();
     // Made once per chain version from the hash pushLocked already has: requests never hash.
     m_chainEtag = '"' + std::to_string(m_blocks.size()) + '-' + m_lastHash + '"';
 }
@@ -238,18 +322,24 @@ Outcome Ledger::appendLocked(std::vector<Transaction> transactions, std::uint64_
     block.proof = proof;
     block.transactions = std::move(transactions);
 
-    // The file first: when it cannot be written, memory stays as it was, like the disk.
-    std::string blockText = dumpCompact(toJson(block));
-    std::string chainText = renderLocked(&blockText);
-    try {
-        writeFileLocked(chainText);
-    } catch (const std::exception &e) {
-        return {500, e.what(), 0};
+    // The file first, synced: when it cannot be written, memory and disk stay as they were.
+    std::string blockText = renderBlock(block);
+    if (m_fd >= 0) {
+        const std::string line = blockText + '\n';
+        if (!writeAll(m_fd, line) || ::fdatasync(m_fd) != 0) {
+            const std::string why = "cannot append to " + m_chainFile.string() + ": "
+                + std::strerror(errno);
+            // Cut back what part of it reached the file, so a retry does not follow garbage.
+            if (::ftruncate(m_fd, static_cast<off_t>(m_fileSize)) == 0)
+                ::lseek(m_fd, static_cast<off_t>(m_fileSize), SEEK_SET);
+            return {500, why, 0};
+        }
+        m_fileSize += line.size();
     }
     for (const auto &tx : block.transactions)
         bookLocked(tx);
     pushLocked(std::move(block), std::move(blockText));
-    publishLocked(std::move(chainText));
+    publishLocked();
     return {201, {}, m_blocks.back().index};
 }
 
@@ -267,18 +357,11 @@ Ledger::MiningJob Ledger::miningJob() const
     return {m_blocks.size() + 1, m_lastHash};
 }
 
-Outcome Ledger::submitMined(const std::string &previousHash, std::uint64_t proof, int difficulty,
-                            const std::vector<std::string> &rewardAddresses, double reward)
+Outcome Ledger::submitMined(const std::string &previousHash, std::uint64_t proof,
+                            const std::vector<std::string> &rewardAddresses)
 {
-    if (difficulty < kMinDifficulty || difficulty > kMaxDifficulty)
-        return {400,
-                "difficulty must be " + std::to_string(kMinDifficulty) + " to "
-                    + std::to_string(kMaxDifficulty),
-                0};
-    if (!std::isfinite(reward) || reward <= 0 || reward > kMaxReward)
-        return {400, "reward must be a finite number greater than zero, at most 1e6", 0};
     if (rewardAddresses.empty() || rewardAddresses.size() > kMaxRewardAccounts)
-        return {400, "rewards must list 1 to 1000 addresses", 0};
+        return {400, "rewards must list 1 to " + std::to_string(kMaxRewardAccounts) + " addresses", 0};
     std::vector<std::string> unique;
     for (const auto &address : rewardAddresses) {
         if (!isAddress(address))
@@ -290,24 +373,27 @@ Outcome Ledger::submitMined(const std::string &previousHash, std::uint64_t proof
     std::lock_guard lock(m_mutex);
     if (previousHash != m_lastHash)
         return {409, "the chain has moved on; solve the puzzle for the new last block", 0};
-    if (!proofValid(previousHash, proof, difficulty))
+    if (!proofValid(previousHash, proof, kMinDifficulty))
         return {400, "the proof does not solve the puzzle", 0};
+    const double share = kBlockReward / static_cast<double>(unique.size());
     std::vector<Transaction> rewards;
     for (const auto &address : unique)
-        rewards.push_back(coinbaseTransaction(address, reward));
-    return appendLocked(std::move(rewards), proof);
+        rewards.push_back(coinbaseTransaction(address, share));
+    Outcome outcome = appendLocked(std::move(rewards), proof);
+    outcome.reward = share;
+    return outcome;
 }
 
 std::string Ledger::chainText() const
 {
     std::lock_guard lock(m_mutex);
-    return m_chainText;
+    return m_chainPrefix + R"(],"length":)" + std::to_string(m_blocks.size()) + "}";
 }
 
 Ledger::ChainView Ledger::chainView() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_chainText, m_chainEtag};
+    return {m_chainPrefix + R"(],"length":)" + std::to_string(m_blocks.size()) + "}", m_chainEtag};
 }
 
 std::string Ledger::chainEtag() const

@@ -24,6 +24,9 @@ struct Block {
 
 // {"index","timestamp","previous_hash","proof","transactions":[{"transaction":{…}}]}
 nlohmann::ordered_json toJson(const Block &block);
+// The same object as compact text, numbers through formatReal (shortest round-trip digits),
+// so that re-rendering a parsed block gives the same bytes and the same hash.
+std::string renderBlock(const Block &block);
 
 // The mining puzzle: sha256 hex of previousHash followed by the decimal proof must start with
 // `difficulty` '0' digits.
@@ -36,6 +39,7 @@ struct Outcome {
     int status = 0; // HTTP status to answer with
     std::string error;
     std::uint64_t block = 0;
+    double reward = 0; // each reward address's share, for mined blocks
 };
 
 // The devnet's chain. A block's hash is the sha256 hex of its compact JSON as served by
@@ -45,11 +49,15 @@ class Ledger {
 public:
     static constexpr int kMinDifficulty = 1;
     static constexpr int kMaxDifficulty = 16;
-    static constexpr double kMaxReward = 1e6;
-    static constexpr std::size_t kMaxRewardAccounts = 1000;
+    // What one mined block creates in total, split evenly over its reward addresses: the
+    // node decides it, never the miner.
+    static constexpr double kBlockReward = 1.0;
+    static constexpr std::size_t kMaxRewardAccounts = 100;
 
-    // chainFile empty: the chain lives in memory only.
+    // chainFile empty: the chain lives in memory only. The file holds one block per line,
+    // appended and synced before a block is acknowledged; a torn last line is dropped at open.
     explicit Ledger(std::filesystem::path chainFile);
+    ~Ledger();
 
     // Reads the chain file, or starts a chain whose genesis block pays `genesisAmount` to
     // `genesisRecipient` when there is none. Throws std::runtime_error for a damaged file.
@@ -65,9 +73,10 @@ public:
     };
     MiningJob miningJob() const;
 
-    // A solved puzzle from a miner: 409 when the chain has moved past previousHash.
-    Outcome submitMined(const std::string &previousHash, std::uint64_t proof, int difficulty,
-                        const std::vector<std::string> &rewardAddresses, double reward);
+    // A solved puzzle from a miner at the node's difficulty (kMinDifficulty), paying
+    // kBlockReward split over the addresses: 409 when the chain has moved past previousHash.
+    Outcome submitMined(const std::string &previousHash, std::uint64_t proof,
+                        const std::vector<std::string> &rewardAddresses);
 
     // {"chain":[…],"length":n}, as stored in the chain file.
     std::string chainText() const;
@@ -92,9 +101,10 @@ private:
     void bookLocked(const Transaction &tx);
     void pushLocked(Block block, std::string text);
     Outcome appendLocked(std::vector<Transaction> transactions, std::uint64_t proof);
-    std::string renderLocked(const std::string *extraBlock) const;
-    void writeFileLocked(const std::string &text) const;
-    void publishLocked(std::string chainText);
+    void loadBlockLocked(const nlohmann::json &item);
+    void writeWholeFileLocked() const;
+    void openAppendLocked();
+    void publishLocked();
 
     std::filesystem::path m_chainFile;
     mutable std::mutex m_mutex;
@@ -103,8 +113,11 @@ private:
     std::string m_lastHash;
     std::unordered_map<std::string, Account> m_accounts;
     std::unordered_set<std::string> m_transactionIds;
-    std::string m_chainText;
+    std::string m_chainPrefix; // {"chain":[block,…  (grows by one block at a time)
     std::string m_chainEtag;
+    std::size_t m_publishedBlocks = 0;
+    int m_fd = -1;
+    std::uint64_t m_fileSize = 0;
 };
 
 } // namespace orvan::devnet

@@ -150,7 +150,8 @@ private:
                 say("Mined block " + std::to_string(answer.value("index", 0ULL)) + " (proof "
                     + std::to_string(*proof) + "), rewarded " + std::to_string(count)
                     + (count == 1 ? " account with " : " accounts with ")
-                    + formatReal(m_options.reward) + " OVN" + (count == 1 ? "" : " each"));
+                    + formatReal(answer.value("reward", 0.0)) + " OVN"
+                    + (count == 1 ? "" : " each"));
                 return;
             }
             if (result->status != 409) {
@@ -242,8 +243,8 @@ int runNode(const NodeOptions &options)
     say("Node listening on " + baseUrl(options.listenAddress, port));
     say("Forwarding to the devnet node " + options.upstream + ", public URL " + options.publicUrl);
     say("Mining every " + formatReal(options.miningInterval) + " s at difficulty "
-        + std::to_string(options.difficulty) + ", " + formatReal(options.reward)
-        + " OVN per account in " + options.accounts.string());
+        + std::to_string(options.difficulty) + ", the devnet's reward shared by the accounts in "
+        + options.accounts.string());
 
     Miner miner(options);
     std::thread minerThread([&miner] { miner.run(); });

@@ -96,7 +96,7 @@ Node options:
   --accounts FILE         accounts that earn rewards (default server/accounts.json)
   --mining-interval SEC   seconds between blocks (default 60)
   --difficulty N          leading zero hex digits of the puzzle (default 4, 1 to 16)
-  --reward AMOUNT         OVN per listed account and block (default 1.0)
+  --reward AMOUNT         accepted for older callers; the devnet decides the reward
 )";
 }
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <string_view>
 
 namespace orvan::devnet {
@@ -41,12 +43,98 @@ void replyError(httplib::Response &res, int status, const std::string &message)
     replyJson(res, status, ojson{{"error", message}});
 }
 
+bool nestingWithin(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 namespace {
+
+// Threads on demand up to a bound: httplib holds one per open connection, so a fixed small
+// pool lets a few idle or slow clients starve everyone else.
+class ElasticPool : public httplib::TaskQueue {
+public:
+    explicit ElasticPool(std::size_t maxThreads) : m_maxThreads(maxThreads) {}
+    ~ElasticPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(fn));
+        if (m_jobs.size() > m_idle && m_threads.size() < m_maxThreads)
+            m_threads.emplace_back([this] { work(); });
+        else
+            m_wake.notify_one();
+    }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (auto &thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            --m_idle;
+            if (m_jobs.empty())
+                return;
+            auto fn = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    const std::size_t m_maxThreads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    std::size_t m_idle = 0;
+    bool m_stop = false;
+};
 
 // The body as a JSON object, or a 400 already answered. Parse errors are not echoed: the body
 // may hold a key or a phrase.
 std::optional<nlohmann::json> objectBody(const httplib::Request &req, httplib::Response &res)
 {
+    // Checked before parsing: a deep [[[[… body would otherwise build a huge tree.
+    if (!nestingWithin(req.body, kMaxBodyDepth)) {
+        replyError(res, 400, "the body is nested too deeply");
+        return std::nullopt;
+    }
     auto body = nlohmann::json::parse(req.body, nullptr, false);
     if (body.is_discarded()) {
         replyError(res, 400, "the body must be JSON");
@@ -126,6 +214,24 @@ bool ifNoneMatchMatches(std::string_view field, std::string_view etag)
 void installCommonHandlers(httplib::Server &server)
 {
     server.set_payload_max_length(1 << 20);
+    // Headers and body go out in two writes; with Nagle the second waits for a delayed ACK.
+    server.set_tcp_nodelay(true);
+    server.set_read_timeout(5, 0);
+    server.set_write_timeout(5, 0);
+    server.set_keep_alive_timeout(5);
+    server.set_keep_alive_max_count(100);
+    server.new_task_queue = [] { return new ElasticPool(kMaxServerThreads); };
+    // httplib would wait for a body it cannot delimit; say so at once instead.
+    server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        const bool hasBody = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
+        if (hasBody && !req.has_header("Content-Length")
+            && !req.has_header("Transfer-Encoding")) {
+            replyError(res, 411, "a Content-Length header is required");
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty())
             replyError(res, res.status, res.status == 404 ? "no such endpoint" : "request failed");
@@ -218,34 +324,34 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
         replyJson(res, 200,
                   ojson{{"index", job.index},
                         {"previous_hash", job.previousHash},
-                        {"min_difficulty", Ledger::kMinDifficulty}});
+                        {"min_difficulty", Ledger::kMinDifficulty},
+                        {"difficulty", Ledger::kMinDifficulty},
+                        {"block_reward", Ledger::kBlockReward}});
     });
 
     server.Post("/mine", [&ledger, &registry](const httplib::Request &req, httplib::Response &res) {
         const auto body = objectBody(req, res);
         if (!body)
             return;
+        // "difficulty" and "reward" from older miners are ignored: the node decides both.
         const std::string *previousHash = stringMember(*body, "previous_hash");
         const auto proof = body->find("proof");
-        const auto difficulty = body->find("difficulty");
-        const auto reward = body->find("reward");
         const auto rewards = body->find("rewards");
         if (!previousHash || proof == body->end() || !proof->is_number_unsigned()
-            || difficulty == body->end() || !difficulty->is_number_integer()
-            || reward == body->end() || !reward->is_number() || rewards == body->end()
-            || !rewards->is_array())
-            return replyError(res, 400,
-                              "give previous_hash, proof, difficulty, reward and rewards");
+            || rewards == body->end() || !rewards->is_array())
+            return replyError(res, 400, "give previous_hash, proof and rewards");
+        if (rewards->size() > Ledger::kMaxRewardAccounts)
+            return replyError(res, 400, "rewards must list 1 to "
+                                            + std::to_string(Ledger::kMaxRewardAccounts)
+                                            + " addresses");
         std::vector<std::string> addresses;
         for (const auto &item : *rewards) {
             if (!item.is_string())
                 return replyError(res, 400, "rewards must be a list of addresses");
             addresses.push_back(item.get<std::string>());
         }
-        const int level = static_cast<int>(std::clamp<std::int64_t>(
-            difficulty->get<std::int64_t>(), -1, Ledger::kMaxDifficulty + 1));
-        const Outcome outcome = ledger.submitMined(*previousHash, proof->get<std::uint64_t>(), level,
-                                                   addresses, reward->get<double>());
+        const Outcome outcome = ledger.submitMined(*previousHash, proof->get<std::uint64_t>(),
+                                                   addresses);
         if (outcome.status != 201)
             return replyError(res, outcome.status, outcome.error);
         if (const std::string *miner = stringMember(*body, "miner"); miner && isHttpUrl(*miner))
@@ -255,7 +361,8 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
         replyJson(res, 201,
                   ojson{{"message", "Block " + std::to_string(outcome.block) + " added"},
                         {"index", outcome.block},
-                        {"proof", proof->get<std::uint64_t>()}});
+                        {"proof", proof->get<std::uint64_t>()},
+                        {"reward", outcome.reward}});
     });
 }
 
@@ -298,6 +405,8 @@ void installKeyRoutes(httplib::Server &server, Ledger &ledger, const KeyPair &fa
         const double value = amount->get<double>();
         if (!std::isfinite(value) || value <= 0)
             return replyError(res, 400, "amount must be a finite number greater than zero");
+        if (value < kMinAmount)
+            return replyError(res, 400, "amount must be at least 1e-08");
         replyJson(res, 200, toJson(signTransaction(*key, lowerCase(*recipient), value)));
     });
 }
@@ -347,9 +456,11 @@ ServerThread::~ServerThread()
 int ServerThread::start(const std::string &address, int port)
 {
     // httplib's default adds SO_REUSEPORT, which lets a second devnet share the ports silently.
-    m_server->set_socket_options([](socket_t sock) {
+    socket_t listening = INVALID_SOCKET;
+    m_server->set_socket_options([&listening](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
     });
     int bound = port;
     if (port == 0)
@@ -358,6 +469,10 @@ int ServerThread::start(const std::string &address, int port)
         bound = -1;
     if (bound <= 0)
         return -1;
+    // The library listens with a backlog of 5: a burst of connections would wait for SYN
+    // retries. Listening again only raises it.
+    if (listening != INVALID_SOCKET)
+        ::listen(listening, SOMAXCONN);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     m_thread = std::thread([this, finished] {
         m_server->listen_after_bind();

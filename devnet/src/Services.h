@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,14 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_urls;
 };
+
+// Request bodies deeper than this are refused before parsing.
+inline constexpr int kMaxBodyDepth = 32;
+// Worker threads per server, at most: one per open connection.
+inline constexpr std::size_t kMaxServerThreads = 1024;
+
+// False when `text` opens more than maxDepth arrays or objects at once (strings skipped).
+bool nestingWithin(std::string_view text, int maxDepth);
 
 // JSON bodies for 404s and uncaught exceptions, a 1 MiB body limit.
 void installCommonHandlers(httplib::Server &server);

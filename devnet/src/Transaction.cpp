@@ -137,6 +137,9 @@ ParsedTransaction parseTransaction(const nlohmann::json &value, bool allowCoinba
     const double amountValue = amount->get<double>();
     if (!std::isfinite(amountValue) || amountValue <= 0)
         return {std::nullopt, "amount must be a finite number greater than zero"};
+    // Stored chains may hold older dust; new transfers may not.
+    if (!allowCoinbase && amountValue < kMinAmount)
+        return {std::nullopt, "amount must be at least 1e-08"};
 
     const auto timestamp = value.find("timestamp");
     if (timestamp == value.end() || !timestamp->is_number())

@@ -13,6 +13,9 @@ namespace orvan::devnet {
 // can sign for it, and /transactions/new refuses it outright.
 inline const std::string kCoinbaseSender(64, '0');
 
+// The smallest amount a transfer may move (one hundred-millionth of an OVN).
+inline constexpr double kMinAmount = 1e-8;
+
 struct Transaction {
     std::string sender;
     std::string recipient;

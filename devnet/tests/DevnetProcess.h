@@ -121,6 +121,15 @@ public:
         return m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0;
     }
 
+    // SIGKILL at once, as a crash would end it.
+    void killNow()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(30000);
+        }
+    }
+
     bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
     QString errorString() const { return m_error; }
     QStringList nodeUrls() const { return m_nodeUrls; }

@@ -5,11 +5,18 @@
 #include "TestHttp.h"
 #include "Transaction.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <filesystem>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QtTest>
 
 using namespace orvan::testing;
@@ -170,6 +177,9 @@ private slots:
         QTest::newRow("negative amount") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":-3.0}";
         QTest::newRow("infinite amount") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":1e999}";
         QTest::newRow("amount as text") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":\"5\"}";
+        QTest::newRow("amount below 1e-8") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":5e-324}";
+        QTest::newRow("deeply nested body") << false << sign << QString("[").repeated(1 << 20);
+        QTest::newRow("deeply nested member") << true << toKey << "{\"mnemonic\":" + QString("[").repeated(40) + QString("]").repeated(40) + "}";
     }
 
     void badRequests()
@@ -323,6 +333,9 @@ private slots:
         QTest::newRow("overspend") << "100.5" << 100.5 << "" << 400;
         QTest::newRow("integer-written amount") << "5" << 5.0 << "" << 400;
         QTest::newRow("reward sender") << "1.0" << 1.0 << "coinbase" << 400;
+        QTest::newRow("smallest amount") << "1e-08" << 1e-8 << "" << 201;
+        QTest::newRow("below the smallest amount") << "9.99e-09" << 9.99e-9 << "" << 400;
+        QTest::newRow("denormal amount") << "5e-324" << 5e-324 << "" << 400;
     }
 
     void nodeRules()
@@ -366,6 +379,151 @@ private slots:
         }
     }
 
+    // Raw requests on one socket: the status line of the answer, or empty.
+    static std::string rawStatusLine(int port, const std::string &request)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval timeout{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string answer;
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+            && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL)
+                == static_cast<ssize_t>(request.size())) {
+            char buf[512];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n > 0)
+                answer.assign(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        return answer.substr(0, answer.find("\r\n"));
+    }
+
+    void requestFraming_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("statusLine");
+        const QString head = "POST /transactions/new HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
+        QTest::newRow("POST without Content-Length") << head + "\r\n{}" << "HTTP/1.1 411 Length Required";
+        QTest::newRow("POST with no body at all") << head + "\r\n" << "HTTP/1.1 411 Length Required";
+        QTest::newRow("POST with Content-Length") << head + "Content-Length: 2\r\n\r\n{}" << "HTTP/1.1 400 Bad Request";
+        QTest::newRow("chunked POST") << head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" << "HTTP/1.1 400 Bad Request";
+        QTest::newRow("GET without Content-Length") << "GET /nodes HTTP/1.1\r\nHost: x\r\n\r\n" << "HTTP/1.1 200 OK";
+    }
+
+    void requestFraming()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, statusLine);
+        const int port = QUrl(m_devnet.nodeUrl(0)).port();
+        QCOMPARE(QString::fromStdString(rawStatusLine(port, request.toStdString())), statusLine);
+    }
+
+    void nestingDepth_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("refusedAsNested");
+        QTest::newRow("depth 32") << 32 << false;
+        QTest::newRow("depth 33") << 33 << true;
+        QTest::newRow("depth 1000") << 1000 << true;
+        QTest::newRow("1 MB of brackets") << -1 << true;
+    }
+
+    void nestingDepth()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, refusedAsNested);
+        // An object at the top, arrays (with a bracket-laden string) below it.
+        std::string body;
+        if (depth < 0) {
+            body.assign((1 << 20) - 16, '[');
+        } else {
+            body = "{\"nodes\":" + std::string(static_cast<std::size_t>(depth - 1), '[') + "\"[[[{\""
+                + std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
+        }
+        const HttpReply reply = httpPost(m_devnet.nodeUrl(0), "/nodes/register", body);
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.json.value("error", "") == "the body is nested too deeply", refusedAsNested);
+        QCOMPARE(httpGet(m_devnet.nodeUrl(0), "/nodes").status, 200);
+    }
+
+    void mining_data()
+    {
+        QTest::addColumn<int>("addresses");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<int>("status");
+        QTest::newRow("one address") << 1 << "" << 201;
+        QTest::newRow("caller asks 1e6") << 1 << "reward" << 201;
+        QTest::newRow("caller asks difficulty 0") << 3 << "difficulty" << 201;
+        QTest::newRow("no reward or difficulty sent") << 2 << "bare" << 201;
+        QTest::newRow("the most addresses") << 100 << "" << 201;
+        QTest::newRow("too many addresses") << 101 << "" << 400;
+        QTest::newRow("1000 addresses and 1e6") << 1000 << "reward" << 400;
+        QTest::newRow("no address") << 0 << "" << 400;
+        QTest::newRow("proof below the node's difficulty") << 1 << "weak proof" << 400;
+    }
+
+    void mining()
+    {
+        QFETCH(int, addresses);
+        QFETCH(QString, extra);
+        QFETCH(int, status);
+        const HttpReply job = httpGet(m_devnet.nodeUrl(0), "/mine");
+        QCOMPARE(job.status, 200);
+        const std::string previous = job.json.value("previous_hash", "");
+        const int difficulty = job.json.value("difficulty", 0);
+        QVERIFY(difficulty >= 1);
+        std::uint64_t proof = *orvan::devnet::solveProof(previous, difficulty);
+        if (extra == "weak proof")
+            while (orvan::devnet::proofValid(previous, proof, difficulty))
+                ++proof;
+        Json rewards = Json::array();
+        for (int i = 0; i < addresses; ++i)
+            rewards.push_back(orvan::devnet::KeyPair::generate().addressHex());
+        Json block{{"previous_hash", previous}, {"proof", proof}, {"rewards", rewards}};
+        if (extra != "bare") {
+            block["difficulty"] = extra == "difficulty" ? 0 : difficulty;
+            block["reward"] = extra == "reward" ? 1e6 : 1.0;
+        }
+        const std::string before = chainText();
+        const HttpReply reply = httpPost(m_devnet.nodeUrl(1), "/mine", block.dump());
+        QCOMPARE(reply.status, status);
+        const Json chain = Json::parse(chainText());
+        if (status != 201) {
+            QCOMPARE(chain.dump(), Json::parse(before).dump());
+            return;
+        }
+        // The node's reward, split over the addresses, whatever the miner asked for.
+        double total = 0;
+        const Json &txs = chain["chain"].back()["transactions"];
+        QCOMPARE(txs.size(), static_cast<std::size_t>(addresses));
+        for (const auto &entry : txs)
+            total += entry["transaction"]["amount"].get<double>();
+        QVERIFY(std::abs(total - job.json.value("block_reward", 0.0)) < 1e-9);
+        QCOMPARE(reply.json.value("reward", 0.0), txs[0]["transaction"]["amount"].get<double>());
+    }
+
+    void blocksRenderShortest()
+    {
+        // Every block's bytes are what re-rendering its parsed values gives back.
+        QVERIFY(!createAccount().address.empty());
+        const Json chain = Json::parse(chainText());
+        const std::string text = chainText();
+        for (const auto &item : chain["chain"]) {
+            orvan::devnet::Block block;
+            block.index = item["index"].get<std::uint64_t>();
+            block.timestamp = item["timestamp"].get<double>();
+            block.previousHash = item["previous_hash"].get<std::string>();
+            block.proof = item["proof"].get<std::uint64_t>();
+            for (const auto &entry : item["transactions"])
+                block.transactions.push_back(*orvan::devnet::parseTransaction(entry["transaction"], true).tx);
+            QVERIFY(text.find(orvan::devnet::renderBlock(block)) != std::string::npos);
+        }
+    }
+
     void chainSurvivesRestart()
     {
         QTemporaryDir dir;
@@ -382,8 +540,8 @@ private slots:
         namespace fs = std::filesystem;
         const fs::perms keyPerms = fs::status(dir.filePath("faucet.key").toStdString()).permissions();
         QVERIFY((keyPerms & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none);
-        QVERIFY(QFileInfo::exists(dir.filePath("chain.json")));
-        QVERIFY(!QFileInfo::exists(dir.filePath("chain.json.tmp")));
+        QVERIFY(QFileInfo::exists(dir.filePath("chain.jsonl")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("chain.jsonl.tmp")));
 
         QVERIFY2(devnet.start(), qPrintable(devnet.errorString()));
         const HttpReply after = httpGet(devnet.nodeUrl(1), "/chain");

@@ -3,6 +3,7 @@
 #include "Ledger.h"
 #include "NodeMode.h"
 #include "Options.h"
+#include "Services.h"
 #include "Transaction.h"
 
 #include <QFile>
@@ -15,6 +16,61 @@ class TestDevnetUnits : public QObject {
     Q_OBJECT
 
 private slots:
+    void blockNumbersRoundTrip_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("timestamp") << 1797431110.691064 << "1797431110.691064";
+        QTest::newRow("other timestamp") << 1700000000.123456 << "1700000000.123456";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("third") << 1.0 / 3 << "0.3333333333333333";
+        QTest::newRow("whole") << 100.0 << "100.0";
+        QTest::newRow("smallest amount") << 1e-8 << "1e-08";
+        QTest::newRow("large") << 1e16 << "1e+16";
+    }
+
+    void blockNumbersRoundTrip()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, written);
+        orvan::devnet::Block block;
+        block.index = 7;
+        block.timestamp = value;
+        block.previousHash = std::string(64, 'a');
+        block.transactions.push_back(orvan::devnet::coinbaseTransaction(std::string(64, 'b'), value));
+        block.transactions.back().timestamp = value;
+        const std::string text = orvan::devnet::renderBlock(block);
+        QVERIFY(text.find("\"timestamp\":" + written.toStdString() + ",") != std::string::npos);
+        QVERIFY(text.find("\"amount\":" + written.toStdString() + ",") != std::string::npos);
+        // Parsed back and rendered again: the same bytes, so the same hash.
+        const auto json = nlohmann::json::parse(text);
+        orvan::devnet::Block again = block;
+        again.timestamp = json["timestamp"].get<double>();
+        again.transactions[0] = *orvan::devnet::parseTransaction(json["transactions"][0]["transaction"], true).tx;
+        QCOMPARE(orvan::devnet::renderBlock(again), text);
+    }
+
+    void nestingScan_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("within");
+        QTest::newRow("flat object") << "{\"a\":1}" << 1 << true;
+        QTest::newRow("two levels, limit one") << "{\"a\":[1]}" << 1 << false;
+        QTest::newRow("brackets inside a string") << "{\"a\":\"[[[[{{{{\"}" << 1 << true;
+        QTest::newRow("escaped quote in a string") << "{\"a\":\"\\\"[[[\"}" << 1 << true;
+        QTest::newRow("closing then opening") << "[[]][[]]" << 2 << true;
+        QTest::newRow("unbalanced deep") << QString("[").repeated(100) << 32 << false;
+    }
+
+    void nestingScan()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        QFETCH(bool, within);
+        QCOMPARE(orvan::devnet::nestingWithin(text.toStdString(), limit), within);
+    }
+
     void formatReal_data()
     {
         QTest::addColumn<double>("value");
@@ -185,6 +241,69 @@ private slots:
         edit.close();
         Ledger tampered(file);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, tampered.open(faucet.addressHex(), 1000.0));
+    }
+
+    void chainFileIsAppendOnly_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("blocksAfterReopen");
+        QTest::newRow("untouched") << "" << 4;
+        QTest::newRow("torn last append") << "torn" << 3;
+        QTest::newRow("older whole-document file") << "document" << 4;
+    }
+
+    void chainFileIsAppendOnly()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, blocksAfterReopen);
+        QTemporaryDir dir;
+        const std::filesystem::path file = dir.filePath("chain.jsonl").toStdString();
+        const KeyPair faucet = KeyPair::generate();
+        std::string text;
+        {
+            Ledger ledger(file);
+            ledger.open(faucet.addressHex(), 1000.0);
+            for (int i = 0; i < 3; ++i) {
+                const auto before = readAll(file);
+                QCOMPARE(ledger.submit(signTransaction(faucet, KeyPair::generate().addressHex(), 1.5)).status, 201);
+                const auto after = readAll(file);
+                // Earlier bytes stay as they were; one line is added.
+                QCOMPARE(after.left(before.size()), before);
+                QCOMPARE(after.count('\n'), before.count('\n') + 1);
+            }
+            text = ledger.chainText();
+        }
+        QByteArray content = readAll(file);
+        if (damage == "torn") {
+            content.chop(40); // the last append cut short: no newline at its end
+            writeAll(file, content);
+        } else if (damage == "document") {
+            writeAll(file, QByteArray::fromStdString(text));
+        }
+        Ledger reopened(file);
+        reopened.open(faucet.addressHex(), 1000.0);
+        QCOMPARE(reopened.length(), static_cast<std::size_t>(blocksAfterReopen));
+        if (damage != "torn")
+            QCOMPARE(reopened.chainText(), text);
+        // The file is whole lines again and takes the next block.
+        QVERIFY(readAll(file).endsWith('\n'));
+        QCOMPARE(reopened.submit(signTransaction(faucet, KeyPair::generate().addressHex(), 1.0)).status, 201);
+        Ledger again(file);
+        again.open(faucet.addressHex(), 1000.0);
+        QCOMPARE(again.chainText(), reopened.chainText());
+    }
+
+private:
+    static QByteArray readAll(const std::filesystem::path &file)
+    {
+        QFile f(QString::fromStdString(file.string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void writeAll(const std::filesystem::path &file, const QByteArray &content)
+    {
+        QFile f(QString::fromStdString(file.string()));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(content);
     }
 };
 
