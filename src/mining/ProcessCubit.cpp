@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -20,19 +21,7 @@ namespace {
 const QString kMiningInProgress = QStringLiteral("Mining in progress");
 const QString kMiningStopped = QStringLiteral("Mining stopped");
 
-// The quick-tunnel URL as the tunnel prints it, tolerant of the spaces and missing colon that
-// copying from a terminal brings: "https://name.trycloudflare.com".
-QRegularExpression tunnelUrlPattern(const QString &domain)
-{
-    QString pattern = QStringLiteral(R"(https?\s*:?\s*//\s*[A-Za-z0-9-]+)");
-    for (const QString &label : domain.split(u'.', Qt::SkipEmptyParts))
-        pattern += QStringLiteral(R"(\s*\.\s*)") + QRegularExpression::escape(label);
-    pattern += QStringLiteral(R"(\b)");
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
-}
-
-QString normalisedUrl(const QString &match)
+QString normalisedTunnelUrl(const QString &match)
 {
     QString url;
     url.reserve(match.size());
@@ -43,6 +32,30 @@ QString normalisedUrl(const QString &match)
 }
 
 } // namespace
+
+QRegularExpression tunnelUrlPattern(const QString &domain)
+{
+    QString pattern = QStringLiteral(R"(https?\s*:?\s*//\s*[A-Za-z0-9-]+)");
+    for (const QString &label : domain.split(u'.', Qt::SkipEmptyParts))
+        pattern += QStringLiteral(R"(\s*\.\s*)") + QRegularExpression::escape(label);
+    pattern += QStringLiteral(R"(\b)");
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
+                                           QRegularExpression::UseUnicodePropertiesOption);
+}
+
+QStringList tunnelUrlsIn(const QRegularExpression &pattern, const QString &text)
+{
+    QStringList urls;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QString url = normalisedTunnelUrl(matches.next().captured(0));
+        // Caseless matching lets U+017F stand for "s", and \s takes in U+180E, which QChar does not
+        // call a space: a match that keeps anything beyond ASCII is no address.
+        if (std::all_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+            urls.append(url);
+    }
+    return urls;
+}
 
 bool ProcessCubit::Turns::Awaiter::await_ready() noexcept
 {
@@ -330,9 +343,7 @@ QCoro::Task<void> ProcessCubit::stopMining()
 void ProcessCubit::handleCloudflareUrl(const QString &text)
 {
     try {
-        QRegularExpressionMatchIterator matches = m_urlPattern.globalMatch(text);
-        while (matches.hasNext()) {
-            const QString candidate = normalisedUrl(matches.next().captured(0));
+        for (const QString &candidate : tunnelUrlsIn(m_urlPattern, text)) {
             if (state().cloudflaredUrl == candidate)
                 continue;
             _publishUrl(candidate);
@@ -347,10 +358,8 @@ void ProcessCubit::handleTerminalCopy(const QString &joinedLines)
 {
     if (!state().isMining)
         return;
-    QString newest;
-    QRegularExpressionMatchIterator matches = m_urlPattern.globalMatch(joinedLines);
-    while (matches.hasNext())
-        newest = normalisedUrl(matches.next().captured(0));
+    const QStringList urls = tunnelUrlsIn(m_urlPattern, joinedLines);
+    const QString newest = urls.isEmpty() ? QString() : urls.last();
     if (!newest.isEmpty() && state().cloudflaredUrl != newest)
         _publishUrl(newest);
 }

@@ -8,12 +8,19 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
 #include <coroutine>
 #include <deque>
 #include <memory>
+
+// The pattern of the tunnel's public URL under `domain` ("https://name.trycloudflare.com"), tolerant
+// of the spaces and missing colon that copying from a terminal brings.
+QRegularExpression tunnelUrlPattern(const QString &domain);
+// The URLs `pattern` finds in `text`, in text order, each lower-case and without whitespace.
+QStringList tunnelUrlsIn(const QRegularExpression &pattern, const QString &text);
 
 // The mining node control: starts and stops the local node server ("python ./server/app.py --url
 // URL") and the tunnel client ("cloudflared tunnel --url http://localhost:5000"), checks that the

@@ -1,5 +1,6 @@
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <QRegularExpression>
 
@@ -56,7 +57,15 @@ std::optional<double> parseAmount(const QString &text)
     if (result.ec == std::errc::result_out_of_range) {
         // Beyond the range of a double: too large reads as infinity, too small as zero.
         const QString mantissa = match.captured(2).section(QRegularExpression(QStringLiteral("[eE]")), 0, 0);
-        const long exponent = match.captured(2).section(QRegularExpression(QStringLiteral("[eE]")), 1).toLong();
+        const QString exponentText = match.captured(2).section(QRegularExpression(QStringLiteral("[eE]")), 1);
+        // Only the exponent's sign and size matter; bounding it keeps the sum below from overflowing
+        // and keeps an exponent beyond any integer (1e-99999999999999999999) on its side of zero.
+        constexpr qlonglong kFar = qlonglong(1) << 40;
+        bool exponentFits = false;
+        qlonglong exponent = exponentText.toLongLong(&exponentFits);
+        if (!exponentFits)
+            exponent = exponentText.startsWith(u'-') ? -kFar : kFar;
+        exponent = std::clamp(exponent, -kFar, kFar);
         const QString whole = mantissa.section(u'.', 0, 0);
         qsizetype firstDigit = 0;
         while (firstDigit < whole.size() && whole[firstDigit] == u'0')

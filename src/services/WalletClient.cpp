@@ -13,6 +13,31 @@ QString text(const nlohmann::json &object, const char *member)
 }
 } // namespace
 
+nlohmann::json WalletClient::accountFromAnswer(const QByteArray &body)
+{
+    nlohmann::json answer = parseJson(body);
+    if (!answer.is_object())
+        throw FormatError("FormatException: the key service's answer is not a JSON object");
+    return answer;
+}
+
+QStringList WalletClient::mnemonicFromAnswer(const QByteArray &body)
+{
+    const nlohmann::json answer = parseJson(body);
+    // Only an array of texts is a phrase; iterating the member would read null as no words and a
+    // lone text as one.
+    QStringList words;
+    for (const std::string &word : answer.at("mnemonic").get<std::vector<std::string>>())
+        words.append(QString::fromStdString(word));
+    return words;
+}
+
+RestoredKeys WalletClient::keysFromAnswer(const QByteArray &body)
+{
+    const nlohmann::json answer = parseJson(body);
+    return RestoredKeys{text(answer, "private_key"), text(answer, "public_key")};
+}
+
 WalletClient::WalletClient(HttpClient &http, QString keyServiceUrl, QString phraseServiceUrl)
     : m_http(http), m_keyServiceUrl(std::move(keyServiceUrl)), m_phraseServiceUrl(std::move(phraseServiceUrl))
 {
@@ -25,9 +50,7 @@ QCoro::Task<nlohmann::json> WalletClient::createAccount()
     const HttpResponse response = co_await m_http.get(m_keyServiceUrl + QStringLiteral("/create_account"));
     if (response.status != 200)
         throw AppError(QStringLiteral("Failed to create account"));
-    nlohmann::json answer = parseJson(response.body);
-    if (!answer.is_object())
-        throw FormatError("FormatException: the key service's answer is not a JSON object");
+    nlohmann::json answer = accountFromAnswer(response.body);
     // Only an account actually received counts.
     m_hasCreatedAccount = true;
     co_return answer;
@@ -40,13 +63,7 @@ QCoro::Task<QStringList> WalletClient::convertToMnemonic(QString privateKey)
                                                            QByteArray::fromStdString(request.dump()));
     if (response.status != 200)
         throw AppError(QStringLiteral("Failed to convert private key to mnemonic"));
-    const nlohmann::json answer = parseJson(response.body);
-    // Only an array of texts is a phrase; iterating the member would read null as no words and a
-    // lone text as one.
-    QStringList words;
-    for (const std::string &word : answer.at("mnemonic").get<std::vector<std::string>>())
-        words.append(QString::fromStdString(word));
-    co_return words;
+    co_return mnemonicFromAnswer(response.body);
 }
 
 QCoro::Task<RestoredKeys> WalletClient::convertToPrivateKey(QStringList words)
@@ -60,8 +77,7 @@ QCoro::Task<RestoredKeys> WalletClient::convertToPrivateKey(QStringList words)
             m_phraseServiceUrl + QStringLiteral("/mnemonic_to_private_key"), QByteArray::fromStdString(request.dump()));
         if (response.status != 200)
             throw AppError(QStringLiteral("Server error: %1").arg(response.status));
-        const nlohmann::json answer = parseJson(response.body);
-        co_return RestoredKeys{text(answer, "private_key"), text(answer, "public_key")};
+        co_return keysFromAnswer(response.body);
     } catch (const std::exception &e) {
         throw AppError(QStringLiteral("Failed to convert mnemonic to private key: ") + errorText(e));
     }

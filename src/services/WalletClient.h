@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QStringList>
 
@@ -25,6 +26,12 @@ public:
     QCoro::Task<RestoredKeys> convertToPrivateKey(QStringList words);
 
     bool hasCreatedAccount() const { return m_hasCreatedAccount; }
+
+    // The answers' bodies decoded, apart from the transfer so they can be fuzzed on their own.
+    // Each throws on a body that is not the expected shape.
+    static nlohmann::json accountFromAnswer(const QByteArray &body);
+    static QStringList mnemonicFromAnswer(const QByteArray &body);
+    static RestoredKeys keysFromAnswer(const QByteArray &body);
 
 private:
     HttpClient &m_http;

@@ -70,6 +70,8 @@ public:
     // Never fails: the outcome is the returned text.
     QCoro::Task<QString> sendTransaction(QString recipient, double amount);
 
+    // The entries of a "/nodes" answer, {"nodes": [text, ...]}; throws FormatError on any other shape.
+    static QStringList parseNodeList(const QByteArray &body);
     // The stored list after a good answer: the answer's entries, then the older list,
     // later repeats dropped, at most kMaxStoredNodes entries.
     static QStringList mergeNodeLists(const QStringList &answer, const QStringList &older);

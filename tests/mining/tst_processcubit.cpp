@@ -570,6 +570,11 @@ private slots:
         QTest::newRow("a dot at the end of a sentence")
             << QString() << QStringLiteral("See https://abc.trycloudflare.com.")
             << QStringLiteral("https://abc.trycloudflare.com");
+        // Caseless matching takes U+017F for "s"; \s takes U+180E, which is no QChar space.
+        QTest::newRow("long s for s") << QString() << QStringLiteral("http\u017F://abc.trycloudflare.com")
+                                      << QString();
+        QTest::newRow("invisible separator kept")
+            << QString() << QStringLiteral("https://abc\u180E.trycloudflare.com") << QString();
     }
 
     void urlSearch()

@@ -69,6 +69,9 @@ private slots:
         QTest::newRow("infinity") << "-Infinity" << QVariant(-inf);
         QTest::newRow("overflow") << "1e400" << QVariant(inf);
         QTest::newRow("underflow") << "1e-400" << QVariant(0.0);
+        QTest::newRow("exponent below any integer") << "1e-99999999999999999999" << QVariant(0.0);
+        QTest::newRow("exponent above any integer") << "0.001e99999999999999999999" << QVariant(inf);
+        QTest::newRow("largest exponent") << "1e9223372036854775807" << QVariant(inf);
         QTest::newRow("word case") << "infinity" << QVariant();
         QTest::newRow("letters") << "abc" << QVariant();
         QTest::newRow("decimal comma") << "1,5" << QVariant();

@@ -1,0 +1,24 @@
+// A node's "/nodes" answer, then the merge with a stored list.
+#include "FuzzSupport.h"
+
+#include "platform/AppError.h"
+#include "services/WalletService.h"
+
+#include <QSet>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const QStringList older{QStringLiteral("http://127.0.0.1:47101"), QStringLiteral("http://127.0.0.1:47102")};
+    try {
+        const QStringList answer = WalletService::parseNodeList(fuzzBytes(data, size));
+        for (const QStringList &stored : {older, QStringList{}, answer}) {
+            const QStringList merged = WalletService::mergeNodeLists(answer, stored);
+            fuzzCheck(merged.size() <= WalletService::kMaxStoredNodes, "the stored list is bounded");
+            fuzzCheck(QSet<QString>(merged.cbegin(), merged.cend()).size() == merged.size(), "no repeats");
+            for (const QString &node : stored.mid(0, WalletService::kMaxStoredNodes))
+                fuzzCheck(merged.contains(node), "the earlier nodes stay");
+        }
+    } catch (const FormatError &) {
+    }
+    return 0;
+}
