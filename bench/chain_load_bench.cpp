@@ -8,6 +8,7 @@
 // --sizes: chain sizes in MB (10^6 bytes); --reps: raw transfers per size (the best counts);
 // --verbose: let the wallet's diagnostic lines through to standard output.
 
+#include "ProcStatus.h"
 #include "SplitMix.h"
 
 #include "platform/Async.h"
@@ -270,17 +271,6 @@ double rawTransferSeconds(const QString &url, std::size_t expectedBytes, int rep
     }
     curl_easy_cleanup(curl);
     return best;
-}
-
-long statusKb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t keyLength = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, keyLength, key) == 0 && line.size() > keyLength && line[keyLength] == ':')
-            return std::strtol(line.c_str() + keyLength + 1, nullptr, 10);
-    return -1;
 }
 
 // Resets VmHWM to the current RSS; false when the kernel does not allow it.

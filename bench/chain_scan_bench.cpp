@@ -3,6 +3,7 @@
 //
 //   chain_scan_bench [--blocks N] [--per-block M] [--reps R]
 
+#include "ProcStatus.h"
 #include "SplitMix.h"
 
 #include "chain/ChainScanner.h"
@@ -192,17 +193,6 @@ double bestOf(int reps, const std::function<void()> &work)
     for (int i = 0; i < reps; ++i)
         best = std::min(best, seconds(work));
     return best;
-}
-
-long statusKb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t keyLength = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, keyLength, key) == 0 && line.size() > keyLength && line[keyLength] == ':')
-            return std::strtol(line.c_str() + keyLength + 1, nullptr, 10);
-    return -1;
 }
 
 // Peak resident memory added by `work`, in bytes; -1 when the kernel cannot reset the peak.

@@ -30,19 +30,23 @@ QScrollArea *scrollingPage(QWidget *content, const char *objectName)
     return scroll;
 }
 
-ScreenScaffold::ScreenScaffold(QWidget *screen, Options options)
-    : m_screenLayout(new QVBoxLayout(screen)), m_options(std::move(options)), m_body(new QWidget), m_content(new QWidget)
+ScreenScaffold::ScreenScaffold(QWidget *screen, const Options &options)
+    : m_screenLayout(new QVBoxLayout(screen)),
+      m_maxWidth(options.maxWidth),
+      m_margins(options.margins),
+      m_body(new QWidget),
+      m_content(new QWidget)
 {
     m_screenLayout->setContentsMargins(0, 0, 0, 0);
     m_screenLayout->setSpacing(0);
-    if (!m_options.title.isEmpty()) {
-        m_bar = new AppBar(m_options.title, screen);
-        if (m_options.back)
-            QObject::connect(m_bar, &AppBar::backClicked, screen, m_options.back);
+    if (!options.title.isEmpty()) {
+        m_bar = new AppBar(options.title, screen);
+        if (options.back)
+            QObject::connect(m_bar, &AppBar::backClicked, screen, options.back);
         m_screenLayout->addWidget(m_bar);
     }
-    m_content->setMaximumWidth(m_options.maxWidth);
-    centringRow(m_body, m_content, m_options.margins);
+    m_content->setMaximumWidth(m_maxWidth);
+    centringRow(m_body, m_content, m_margins);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -56,12 +60,12 @@ void ScreenScaffold::setHeader(QWidget *header)
 
 void ScreenScaffold::setFoot(QWidget *foot, int gap)
 {
-    QMargins above = m_options.margins;
+    QMargins above = m_margins;
     above.setBottom(0);
     m_body->layout()->setContentsMargins(above);
     auto *holder = new QWidget;
-    foot->setMaximumWidth(m_options.maxWidth);
-    QMargins below = m_options.margins;
+    foot->setMaximumWidth(m_maxWidth);
+    QMargins below = m_margins;
     below.setTop(gap);
     centringRow(holder, foot, below);
     m_screenLayout->addWidget(holder);

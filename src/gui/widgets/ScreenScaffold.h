@@ -25,7 +25,7 @@ public:
         QMargins margins{24, 24, 24, 24}; // around the column and the foot
     };
 
-    ScreenScaffold(QWidget *screen, Options options);
+    ScreenScaffold(QWidget *screen, const Options &options);
 
     AppBar *bar() const { return m_bar; }
     // The column's own widget (the parent of what goes into it) and its layout (no spacing).
@@ -39,7 +39,8 @@ public:
 
 private:
     QVBoxLayout *m_screenLayout;
-    Options m_options;
+    int m_maxWidth;
+    QMargins m_margins;
     AppBar *m_bar = nullptr;
     QWidget *m_body;
     QWidget *m_content;
