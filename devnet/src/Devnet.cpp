@@ -138,15 +138,15 @@ int runDevnet(const DevnetOptions &options)
 
     std::vector<std::string> nodeUrls;
     for (int port : options.nodePorts) {
-        auto server = std::make_unique<httplib::Server>();
+        auto server = std::make_unique<GuardedServer>();
         installNodeRoutes(*server, ledger, registry);
         nodeUrls.push_back(serve(std::move(server), port));
         registry.add(nodeUrls.back());
     }
-    auto keyServer = std::make_unique<httplib::Server>();
+    auto keyServer = std::make_unique<GuardedServer>();
     installKeyRoutes(*keyServer, ledger, faucet, options.airdrop);
     const std::string keyUrl = serve(std::move(keyServer), options.keyPort);
-    auto phraseServer = std::make_unique<httplib::Server>();
+    auto phraseServer = std::make_unique<GuardedServer>();
     installPhraseRoutes(*phraseServer);
     const std::string phraseUrl = serve(std::move(phraseServer), options.phrasePort);
 

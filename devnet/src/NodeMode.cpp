@@ -220,7 +220,7 @@ RewardAccounts readRewardAccounts(const std::filesystem::path &file)
 
 int runNode(const NodeOptions &options)
 {
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<GuardedServer>();
     installCommonHandlers(*server);
     const std::string upstream = options.upstream;
     for (const char *path : {"/chain", "/nodes"})

@@ -3,15 +3,23 @@
 #include "Bip39.h"
 #include "Options.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string_view>
 
@@ -444,6 +452,233 @@ void installPhraseRoutes(httplib::Server &server)
         const KeyPair key = KeyPair::fromSeed(seed);
         replyJson(res, 200, ojson{{"private_key", key.seedHex()}, {"public_key", key.addressHex()}});
     });
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a wait on a quiet peer looks whether the server is stopping.
+constexpr auto kStopCheckInterval = std::chrono::milliseconds(100);
+
+std::chrono::microseconds timeoutOf(time_t sec, time_t usec)
+{
+    return std::chrono::seconds(sec) + std::chrono::microseconds(usec);
+}
+
+// Numeric address and port of one end of a socket; false when the socket has none.
+bool endpointOf(socket_t sock, bool peer, std::string &ip, int &port)
+{
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    auto *raw = reinterpret_cast<sockaddr *>(&addr);
+    if ((peer ? ::getpeername(sock, raw, &length) : ::getsockname(sock, raw, &length)) != 0)
+        return false;
+    std::array<char, NI_MAXHOST> host{};
+    std::array<char, NI_MAXSERV> service{};
+    if (::getnameinfo(raw, length, host.data(), host.size(), service.data(), service.size(),
+                      NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return false;
+    ip = host.data();
+    port = std::atoi(service.data());
+    return true;
+}
+
+// A connection's socket as httplib sees it, like its SocketStream, except that every wait also
+// ends at the connection's deadline, and a quiet wait when the server stops. Reads go through
+// one buffer for the whole connection: httplib reads a request line byte by byte, and bytes of
+// a pipelined next request stay for it.
+class DeadlineStream : public httplib::Stream {
+public:
+    DeadlineStream(socket_t sock, Clock::time_point deadline, std::chrono::microseconds readTimeout,
+                   std::chrono::microseconds writeTimeout, const std::atomic<socket_t> &listening)
+        : m_sock(sock), m_deadline(deadline), m_readTimeout(readTimeout),
+          m_writeTimeout(writeTimeout), m_listening(listening)
+    {
+        endpointOf(sock, true, m_remoteIp, m_remotePort);
+        endpointOf(sock, false, m_localIp, m_localPort);
+    }
+
+    bool is_readable() const override
+    {
+        return m_offset < m_filled || wait(POLLIN, m_readTimeout);
+    }
+
+    bool is_writable() const override { return wait(POLLOUT, m_writeTimeout) && peerOpen(); }
+
+    ssize_t read(char *ptr, size_t size) override
+    {
+        if (m_offset == m_filled) {
+            if (!wait(POLLIN, m_readTimeout))
+                return -1;
+            if (size >= m_buffer.size())
+                return receive(ptr, size);
+            const ssize_t n = receive(m_buffer.data(), m_buffer.size());
+            if (n <= 0)
+                return n;
+            m_offset = 0;
+            m_filled = static_cast<std::size_t>(n);
+        }
+        const std::size_t n = std::min(size, m_filled - m_offset);
+        std::memcpy(ptr, m_buffer.data() + m_offset, n);
+        m_offset += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        ssize_t n;
+        do
+            n = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string &ip, int &port) const override
+    {
+        ip = m_remoteIp;
+        port = m_remotePort;
+    }
+
+    void get_local_ip_and_port(std::string &ip, int &port) const override
+    {
+        ip = m_localIp;
+        port = m_localPort;
+    }
+
+    socket_t socket() const override { return m_sock; }
+
+    // The next request's first bytes, within `keepAlive`.
+    bool waitForRequest(std::chrono::seconds keepAlive) const
+    {
+        return m_offset < m_filled || wait(POLLIN, keepAlive);
+    }
+
+    Clock::duration timeLeft() const { return m_deadline - Clock::now(); }
+
+private:
+    // Ready within `timeout` and before the deadline (a hang-up or an error counts as ready:
+    // the read or write that follows reports it).
+    bool wait(short events, Clock::duration timeout) const
+    {
+        const auto until = std::min(Clock::now() + timeout, m_deadline);
+        for (;;) {
+            const auto now = Clock::now();
+            if (now >= until)
+                return false;
+            const auto slice = std::min<Clock::duration>(until - now, kStopCheckInterval);
+            pollfd fd{m_sock, events, 0};
+            const int n = ::poll(&fd, 1,
+                                 static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
+            if (n > 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return false;
+            if (n == 0 && m_listening == INVALID_SOCKET)
+                return false; // stopping: a quiet client does not hold the server up
+        }
+    }
+
+    // As httplib checks before it writes: the peer has not closed its end.
+    bool peerOpen() const
+    {
+        pollfd fd{m_sock, POLLIN, 0};
+        const int n = ::poll(&fd, 1, 0);
+        if (n == 0)
+            return true;
+        if (n < 0)
+            return false;
+        char c;
+        ssize_t peeked;
+        do
+            peeked = ::recv(m_sock, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        while (peeked < 0 && errno == EINTR);
+        return peeked > 0;
+    }
+
+    ssize_t receive(char *ptr, std::size_t size) const
+    {
+        ssize_t n;
+        do
+            n = ::recv(m_sock, ptr, size, 0);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    const socket_t m_sock;
+    const Clock::time_point m_deadline;
+    const std::chrono::microseconds m_readTimeout;
+    const std::chrono::microseconds m_writeTimeout;
+    const std::atomic<socket_t> &m_listening;
+    std::array<char, CPPHTTPLIB_RECV_BUFSIZ> m_buffer{};
+    std::size_t m_offset = 0;
+    std::size_t m_filled = 0;
+    std::string m_remoteIp;
+    std::string m_localIp;
+    int m_remotePort = 0;
+    int m_localPort = 0;
+};
+
+} // namespace
+
+bool GuardedServer::process_and_close_socket(socket_t sock)
+{
+    const auto deadline = Clock::now() + m_limits.deadline;
+    bool served = false;
+    std::string address;
+    int port = 0;
+    // A peer already gone, or one over its bound, is closed without a word.
+    const bool admitted = endpointOf(sock, true, address, port) && admit(address);
+    if (admitted)
+        served = serve(sock, deadline);
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    if (admitted)
+        release(address);
+    return served;
+}
+
+bool GuardedServer::serve(socket_t sock, Clock::time_point deadline)
+{
+    DeadlineStream stream(sock, deadline, timeoutOf(read_timeout_sec_, read_timeout_usec_),
+                          timeoutOf(write_timeout_sec_, write_timeout_usec_), svr_sock_);
+    const std::chrono::seconds keepAlive(keep_alive_timeout_sec_);
+    bool ok = false;
+    for (std::size_t left = std::max<std::size_t>(keep_alive_max_count_, 1); left > 0; --left) {
+        if (svr_sock_ == INVALID_SOCKET || !stream.waitForRequest(keepAlive))
+            break;
+        // A client that comes back after a keep-alive pause would meet the deadline mid-request:
+        // tell it now to open a new connection instead.
+        const bool last = left == 1 || stream.timeLeft() <= keepAlive;
+        bool closedByClient = false;
+        ok = process_request(stream, last, closedByClient, nullptr);
+        if (!ok || closedByClient || last)
+            break;
+    }
+    return ok;
+}
+
+bool GuardedServer::admit(const std::string &address)
+{
+    std::lock_guard lock(m_mutex);
+    std::size_t &open = m_open[address];
+    if (open >= m_limits.perAddress) {
+        if (open == 0)
+            m_open.erase(address);
+        return false;
+    }
+    ++open;
+    return true;
+}
+
+void GuardedServer::release(const std::string &address)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_open.find(address);
+    if (it != m_open.end() && --it->second == 0)
+        m_open.erase(it);
 }
 
 ServerThread::ServerThread(std::unique_ptr<httplib::Server> server) : m_server(std::move(server)) {}

@@ -5,11 +5,14 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace orvan::devnet {
@@ -29,6 +32,11 @@ private:
 inline constexpr int kMaxBodyDepth = 32;
 // Worker threads per server, at most: one per open connection.
 inline constexpr std::size_t kMaxServerThreads = 1024;
+// A connection's whole life, however busy: a trickling or ever-asking client cannot keep its
+// worker for good.
+inline constexpr std::chrono::milliseconds kConnectionDeadline{30000};
+// Open connections per client address: one client cannot take all the workers.
+inline constexpr std::size_t kMaxConnectionsPerAddress = 64;
 
 // False when `text` opens more than maxDepth arrays or objects at once (strings skipped).
 bool nestingWithin(std::string_view text, int maxDepth);
@@ -46,6 +54,28 @@ void installPhraseRoutes(httplib::Server &server);
 
 void replyJson(httplib::Response &res, int status, const nlohmann::ordered_json &body);
 void replyError(httplib::Response &res, int status, const std::string &message);
+
+struct ConnectionLimits {
+    std::chrono::milliseconds deadline = kConnectionDeadline;
+    std::size_t perAddress = kMaxConnectionsPerAddress;
+};
+
+// httplib's server with ConnectionLimits on every accepted connection. Its own keep-alive loop
+// replaces httplib's: every wait, read and write ends by the connection's deadline.
+class GuardedServer : public httplib::Server {
+public:
+    explicit GuardedServer(ConnectionLimits limits = {}) : m_limits(limits) {}
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    bool serve(socket_t sock, std::chrono::steady_clock::time_point deadline);
+    bool admit(const std::string &address);
+    void release(const std::string &address);
+
+    const ConnectionLimits m_limits;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::size_t> m_open; // by peer address
+};
 
 // One httplib server on its own thread.
 class ServerThread {

@@ -1,19 +1,25 @@
 // The real orvan-devnet under load on loopback: slow and idle clients, and a bounded burst of
-// valid, replayed and overspending transactions. Figures are printed, never asserted.
+// valid, replayed and overspending transactions. Figures are printed, never asserted. Also the
+// connection limits of one node server in this process.
 
 #include "DevnetProcess.h"
 #include "Ledger.h"
+#include "Services.h"
 #include "TestHttp.h"
 #include "Transaction.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,22 +33,104 @@
 using namespace orvan::testing;
 using orvan::devnet::KeyPair;
 using Json = nlohmann::json;
+using namespace std::chrono_literals;
 
 namespace {
 
-int connectLoopback(int port)
+// A connection to 127.0.0.1 from the loopback address `from` (any 127.x.y.z works on Linux),
+// reads timing out after 10 s.
+int connectLoopback(int port, const char *from = "127.0.0.1")
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &source.sin_addr);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0
+        && ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
         return fd;
-    if (fd >= 0)
-        ::close(fd);
+    ::close(fd);
     return -1;
 }
+
+// One request on an open connection: the answer's status line and headers, or empty when the
+// connection was closed or stayed silent.
+std::string exchange(int fd, const std::string &request)
+{
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        return {};
+    std::string in;
+    char buf[4096];
+    std::size_t headEnd;
+    while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return {};
+        in.append(buf, static_cast<std::size_t>(n));
+    }
+    std::string head = in.substr(0, headEnd + 2);
+    std::string lower = head;
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // The body is read off too, so that the next answer starts clean.
+    const std::size_t at = lower.find("content-length:");
+    std::size_t left = at == std::string::npos ? 0 : std::stoul(head.substr(at + 15));
+    left -= std::min(left, in.size() - headEnd - 4);
+    while (left > 0) {
+        const ssize_t n = ::recv(fd, buf, std::min(sizeof buf, left), 0);
+        if (n <= 0)
+            return {};
+        left -= static_cast<std::size_t>(n);
+    }
+    return head;
+}
+
+// True once the peer has closed the connection (anything it sent before is skipped).
+bool closedByPeer(int fd)
+{
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return true;
+        if (n < 0)
+            return false;
+    }
+}
+
+// A node server in this process, on a free loopback port, with the limits given.
+class LocalNode {
+public:
+    LocalNode(orvan::devnet::ConnectionLimits limits, time_t keepAliveSeconds)
+    {
+        m_ledger.open(KeyPair::generate().addressHex(), 100.0);
+        auto server = std::make_unique<orvan::devnet::GuardedServer>(limits);
+        orvan::devnet::installCommonHandlers(*server);
+        server->set_keep_alive_timeout(keepAliveSeconds);
+        orvan::devnet::installNodeRoutes(*server, m_ledger, m_registry);
+        m_server = std::make_unique<orvan::devnet::ServerThread>(std::move(server));
+        m_port = m_server->start("127.0.0.1", 0);
+    }
+
+    int port() const { return m_port; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    orvan::devnet::Ledger m_ledger{std::filesystem::path()};
+    orvan::devnet::NodeRegistry m_registry;
+    std::unique_ptr<orvan::devnet::ServerThread> m_server; // after what it serves: stops first
+    int m_port = -1;
+};
 
 struct Stats {
     std::vector<double> latenciesMs;
@@ -116,13 +204,20 @@ private slots:
         QFETCH(int, idle);
         QFETCH(int, trickling);
         const int port = QUrl(m_devnet.nodeUrl(0)).port();
+        // Many clients, as many addresses: the server bounds each address's connections, and
+        // these are spread below that bound over 127.0.0.2 to 127.0.0.17.
+        int opened = 0;
+        const auto nextClient = [&opened, port] {
+            const std::string from = "127.0.0." + std::to_string(2 + opened++ % 16);
+            return connectLoopback(port, from.c_str());
+        };
         std::vector<int> idleFds;
         for (int i = 0; i < idle; ++i)
-            if (const int fd = connectLoopback(port); fd >= 0)
+            if (const int fd = nextClient(); fd >= 0)
                 idleFds.push_back(fd);
         std::vector<int> slowFds;
         for (int i = 0; i < trickling; ++i)
-            if (const int fd = connectLoopback(port); fd >= 0) {
+            if (const int fd = nextClient(); fd >= 0) {
                 const char head[] = "GET /chain HTTP/1.1\r\nHost: x\r\nX-Slow: ";
                 ::send(fd, head, sizeof head - 1, MSG_NOSIGNAL);
                 slowFds.push_back(fd);
@@ -140,7 +235,10 @@ private slots:
         });
         // The idle and slow connections are all open and busy while this one asks.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto asked = std::chrono::steady_clock::now();
         const HttpReply reply = httpGet(m_devnet.nodeUrl(0), "/chain");
+        qInfo("GET /chain beside %d idle and %d trickling connections: %.2f ms", idle, trickling,
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
         const HttpReply other = httpGet(m_devnet.nodeUrl(1), "/chain");
         done = true;
         trickle.join();
@@ -150,6 +248,115 @@ private slots:
             ::close(fd);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.text, other.text);
+    }
+
+    void connectionDeadline_data()
+    {
+        QTest::addColumn<bool>("trickle");
+        QTest::newRow("request trickled a byte per 500 ms") << true;
+        QTest::newRow("keep-alive requests every 200 ms") << false;
+    }
+
+    void connectionDeadline()
+    {
+        QFETCH(bool, trickle);
+        constexpr auto deadline = 3s;
+        // Keep-alive 2 s: from 1 s before the deadline on, an answer says "Connection: close".
+        LocalNode node({deadline, orvan::devnet::kMaxConnectionsPerAddress}, 2);
+        QVERIFY(node.port() > 0);
+        const auto start = std::chrono::steady_clock::now();
+        const int fd = connectLoopback(node.port());
+        QVERIFY(fd >= 0);
+        if (trickle) {
+            const std::string head = "GET /chain HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+            QVERIFY(::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0);
+        }
+        const std::string request = "GET /nodes HTTP/1.1\r\nHost: x\r\n\r\n";
+        int answers = 0;
+        std::string lastAnswer;
+        int othersServed = 0;
+        int othersAsked = 0;
+        bool closed = false;
+        // Without the deadline neither client would be cut off before this bound.
+        while (!closed && std::chrono::steady_clock::now() - start < 12s) {
+            if (trickle) {
+                std::this_thread::sleep_for(500ms);
+                ::send(fd, "a", 1, MSG_NOSIGNAL);
+                closed = closedByPeer(fd);
+            } else {
+                std::this_thread::sleep_for(200ms);
+                const std::string answer = exchange(fd, request);
+                closed = answer.empty();
+                if (!closed) {
+                    ++answers;
+                    lastAnswer = answer;
+                }
+            }
+            ++othersAsked;
+            othersServed += httpGet(node.url(), "/chain").status == 200;
+        }
+        const auto lived = std::chrono::steady_clock::now() - start;
+        ::close(fd);
+        QVERIFY2(closed, "the server kept the connection past its deadline");
+        QCOMPARE(othersServed, othersAsked);
+        if (trickle) {
+            QVERIFY(lived >= deadline);
+        } else {
+            QVERIFY(answers >= 2); // kept alive until then
+            QVERIFY2(lastAnswer.find("Connection: close\r\n") != std::string::npos, lastAnswer.c_str());
+        }
+        qInfo("closed after %.2f s, %d answer(s) on it, %d GET /chain beside it",
+              std::chrono::duration<double>(lived).count(), answers, othersServed);
+    }
+
+    void connectionsPerAddressAreBounded()
+    {
+        constexpr std::size_t bound = 4;
+        LocalNode node({120s, bound}, 30);
+        QVERIFY(node.port() > 0);
+        const std::string request = "GET /nodes HTTP/1.1\r\nHost: x\r\n\r\n";
+        std::vector<int> held;
+        // One answer each, so that all are counted before the one too many comes.
+        for (std::size_t i = 0; i < bound; ++i) {
+            held.push_back(connectLoopback(node.port()));
+            QVERIFY(held.back() >= 0);
+            QVERIFY(exchange(held.back(), request).rfind("HTTP/1.1 200 ", 0) == 0);
+        }
+
+        const int extra = connectLoopback(node.port());
+        QVERIFY(extra >= 0);
+        ::send(extra, request.data(), request.size(), MSG_NOSIGNAL);
+        char c;
+        errno = 0;
+        const ssize_t n = ::recv(extra, &c, 1, 0);
+        const int recvError = errno;
+        ::close(extra);
+        QVERIFY(n <= 0);
+        QVERIFY2(n == 0 || (recvError != EAGAIN && recvError != EWOULDBLOCK),
+                 "the connection beyond the bound was left open");
+
+        // Another address has its own count; the held connections still answer.
+        const int elsewhere = connectLoopback(node.port(), "127.0.0.2");
+        QVERIFY(elsewhere >= 0);
+        QVERIFY(exchange(elsewhere, request).rfind("HTTP/1.1 200 ", 0) == 0);
+        ::close(elsewhere);
+        for (const int fd : held)
+            QVERIFY(exchange(fd, request).rfind("HTTP/1.1 200 ", 0) == 0);
+
+        for (const int fd : held)
+            ::close(fd);
+        // The server counts a connection off when it sees the close: retried until then.
+        bool served = false;
+        for (const auto until = std::chrono::steady_clock::now() + 10s;
+             !served && std::chrono::steady_clock::now() < until;) {
+            const int fd = connectLoopback(node.port());
+            served = fd >= 0 && exchange(fd, request).rfind("HTTP/1.1 200 ", 0) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!served)
+                std::this_thread::sleep_for(50ms);
+        }
+        QVERIFY(served);
     }
 
     void transactionsUnderLoad()
