@@ -48,6 +48,10 @@ def main(argv):
     # The wallet writes the accounts next to this script; find them from any working folder.
     if not any(a == "--accounts" or a.startswith("--accounts=") for a in args):
         args += ["--accounts", str(REPO_ROOT / "server" / "accounts.json")]
+    # The node forwards to the first node the wallet is pointed at.
+    nodes = [u.strip() for u in os.environ.get("ORVAN_NODE_URLS", "").split(",") if u.strip()]
+    if nodes and not any(a == "--upstream" or a.startswith("--upstream=") for a in args):
+        args += ["--upstream", nodes[0]]
     sys.stdout.flush()
     try:
         os.execv(binary, [binary, "node", *args])
