@@ -506,7 +506,22 @@ public:
 
     bool is_writable() const override { return wait(POLLOUT, m_writeTimeout) && peerOpen(); }
 
+    // The bytes the next request may take, headers and body: httplib keeps growing a header
+    // line until its end arrives, so an endless one would otherwise grow without bound.
+    void allowRequestBytes(std::size_t bytes) { m_allowance = bytes; }
+
     ssize_t read(char *ptr, size_t size) override
+    {
+        if (m_allowance == 0)
+            return -1;
+        size = std::min(size, m_allowance);
+        const ssize_t n = readBuffered(ptr, size);
+        if (n > 0)
+            m_allowance -= static_cast<std::size_t>(n);
+        return n;
+    }
+
+    ssize_t readBuffered(char *ptr, size_t size)
     {
         if (m_offset == m_filled) {
             if (!wait(POLLIN, m_readTimeout))
@@ -615,6 +630,7 @@ private:
     std::array<char, CPPHTTPLIB_RECV_BUFSIZ> m_buffer{};
     std::size_t m_offset = 0;
     std::size_t m_filled = 0;
+    std::size_t m_allowance = 0;
     std::string m_remoteIp;
     std::string m_localIp;
     int m_remotePort = 0;
@@ -653,6 +669,7 @@ bool GuardedServer::serve(socket_t sock, Clock::time_point deadline)
         // tell it now to open a new connection instead.
         const bool last = left == 1 || stream.timeLeft() <= keepAlive;
         bool closedByClient = false;
+        stream.allowRequestBytes(payload_max_length_ + kMaxHeaderBytes);
         ok = process_request(stream, last, closedByClient, nullptr);
         if (!ok || closedByClient || last)
             break;

@@ -28,6 +28,8 @@ private:
     std::vector<std::string> m_urls;
 };
 
+// Bytes of request line and headers a request may take beside its body.
+inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // Request bodies deeper than this are refused before parsing.
 inline constexpr int kMaxBodyDepth = 32;
 // Worker threads per server, at most: one per open connection.

@@ -359,6 +359,27 @@ private slots:
         QVERIFY(served);
     }
 
+    void endlessHeaderLineIsCut()
+    {
+        LocalNode node({120s, 64}, 30);
+        QVERIFY(node.port() > 0);
+        const int fd = connectLoopback(node.port());
+        QVERIFY(fd >= 0);
+        const std::string start = "GET /chain HTTP/1.1\r\nX-Long: ";
+        QCOMPARE(::send(fd, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+        // Far more than a request may take: the server hangs up long before it has read it all.
+        const std::string chunk(64 * 1024, 'a');
+        std::size_t sent = 0;
+        while (sent < 32u * 1024 * 1024) {
+            const ssize_t n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        QVERIFY2(sent < 16u * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes of one header line taken").arg(sent)));
+    }
+
     void transactionsUnderLoad()
     {
         // Sequential: one sender, one reused connection.
