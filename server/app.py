@@ -6,7 +6,9 @@ itself is the C++ `orvan-devnet node`; this script only finds the built binary a
 to it (exec, so signals and the exit code are the binary's own). Extra flags are passed on.
 
 Binary lookup: $ORVAN_DEVNET_BIN, else build/release/devnet/orvan-devnet under the repository
-root, else orvan-devnet on PATH.
+root, else bin/orvan-devnet beside an installed copy (<prefix>/share/orvan-wallet/server/app.py),
+else orvan-devnet on PATH. Accounts: $ORVAN_ACCOUNTS_FILE (the wallet sets it to the file it
+writes), else server/accounts.json beside this script.
 """
 
 import os
@@ -30,6 +32,9 @@ def find_binary():
     built = REPO_ROOT / "build" / "release" / "devnet" / "orvan-devnet"
     if is_executable(built):
         return str(built)
+    installed = REPO_ROOT.parent.parent / "bin" / "orvan-devnet"
+    if is_executable(installed):
+        return str(installed)
     return shutil.which("orvan-devnet")
 
 
@@ -45,9 +50,11 @@ def main(argv):
              "`cmake --preset release && cmake --build --preset release` "
              "or point ORVAN_DEVNET_BIN at the binary.")
     args = list(argv)
-    # The wallet writes the accounts next to this script; find them from any working folder.
+    # The wallet writes the accounts next to this script, or in its data folder when installed;
+    # find them from any working folder.
     if not any(a == "--accounts" or a.startswith("--accounts=") for a in args):
-        args += ["--accounts", str(REPO_ROOT / "server" / "accounts.json")]
+        accounts = os.environ.get("ORVAN_ACCOUNTS_FILE") or str(REPO_ROOT / "server" / "accounts.json")
+        args += ["--accounts", accounts]
     # The node forwards to the first node the wallet is pointed at.
     nodes = [u.strip() for u in os.environ.get("ORVAN_NODE_URLS", "").split(",") if u.strip()]
     if nodes and not any(a == "--upstream" or a.startswith("--upstream=") for a in args):

@@ -5,9 +5,11 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "services/KeyFile.h"
 #include "services/Settings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
 
 int main(int argc, char *argv[])
@@ -15,11 +17,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvan"));
     QApplication::setApplicationName(QStringLiteral("OrvanWallet"));
+    // Ties the window to the installed desktop file and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvan.Wallet"));
 
     // Two copies of one profile would both write its preferences, key file and mining state.
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     if (!instance.isFirst())
         return 0;
+    // The mining node started through server/app.py reads the accounts from where we write them,
+    // also when the script is the installed one and the file lives in the data folder.
+    qputenv("ORVAN_ACCOUNTS_FILE", QFile::encodeName(KeyFile::preparedDefaultPath()));
 
     PreferenceStore preferences;
     registerPlatformPlugins(preferences);

@@ -6,6 +6,7 @@
 #include "platform/Diag.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,8 +212,10 @@ QCoro::Task<std::unique_ptr<ProcessManager>> ProcessCubit::createServerProcess(
     QString url, ProcessManager::TextCallback onOutput, ProcessManager::TextCallback onError,
     ProcessManager::ExitCallback onExit)
 {
+    ProcessManager::Options processes = m_options.processes;
+    processes.workingDirectory = m_options.serverFolder.isEmpty() ? defaultServerFolder() : m_options.serverFolder;
     auto manager = std::make_unique<ProcessManager>(std::move(onOutput), std::move(onError), std::move(onExit),
-                                                    m_options.processes);
+                                                    processes);
     const QString program = _pythonProgram();
     const QStringList arguments{QStringLiteral("./server/app.py"), QStringLiteral("--url"), url};
     co_await manager->start(program, arguments);
@@ -404,6 +407,19 @@ void ProcessCubit::close()
     Cubit::close();
     m_persistTimer.stop();
     m_persistPending = false;
+}
+
+QString ProcessCubit::defaultServerFolder()
+{
+    const QString script = QStringLiteral("server/app.py");
+    if (QFileInfo::exists(script))
+        return QString();
+    // Installed, the launcher's working directory is the home folder; the script is installed data.
+    const QString installed =
+        QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(ORVAN_DATA_FROM_BIN)));
+    if (QFileInfo::exists(installed + u'/' + script))
+        return installed;
+    return QString();
 }
 
 QString ProcessCubit::_pythonProgram() const

@@ -43,6 +43,9 @@ public:
         QString releasesUrl = QStringLiteral("https://github.com/cloudflare/cloudflared/releases");
         QString linuxDownloadUrl = QStringLiteral(
             "https://github.com/cloudflare/cloudflared/releases/latest/download/cloudflared-linux-amd64");
+        // Where the node server is started, so that "./server/app.py" names its script.
+        // Empty: defaultServerFolder().
+        QString serverFolder;
         ProcessManager::Options processes;
     };
 
@@ -52,6 +55,11 @@ public:
     ProcessCubit();
     explicit ProcessCubit(Options options, QObject *parent = nullptr);
     ~ProcessCubit() override;
+
+    // The folder to start the node server from: empty (the working directory as it is) when it
+    // holds server/app.py, as in the source tree; else the installed data folder beside the
+    // executable's (<prefix>/share/orvan-wallet) when that holds it.
+    static QString defaultServerFolder();
 
     void addToTerminal(const QString &line);
     // Empties the log and forgets the public URL.

@@ -62,6 +62,8 @@ QCoro::Task<void> ProcessManager::start(QString executable, QStringList argument
         m_process = std::make_unique<QProcess>();
         QProcess *process = m_process.get();
         process->setStandardInputFile(QProcess::nullDevice());
+        if (!m_options.workingDirectory.isEmpty())
+            process->setWorkingDirectory(m_options.workingDirectory);
         m_stdoutDecoder = std::make_unique<StrictUtf8Decoder>();
         m_stderrDecoder = std::make_unique<StrictUtf8Decoder>();
         m_delivering = false;

@@ -26,6 +26,8 @@ public:
         // How long a stopped child may take to end before it is killed.
         std::chrono::milliseconds stopGrace{std::chrono::seconds(5)};
         PortCleaner::Method portMethod = PortCleaner::defaultMethod();
+        // The child's working directory; empty: the wallet's own.
+        QString workingDirectory;
     };
 
     // onOutput: standard-output pieces and the clean-up's lines; onError: standard-error pieces

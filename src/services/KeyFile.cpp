@@ -6,13 +6,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
 
 QString KeyFile::defaultPath()
 {
-    return QDir::current().filePath(QStringLiteral("server/accounts.json"));
+    const QString name = QStringLiteral("server/accounts.json");
+    if (QFileInfo::exists(QStringLiteral("server/app.py")))
+        return QDir::current().filePath(name);
+    // Installed, the working directory is wherever the launcher left it: the home folder.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(name);
+}
+
+QString KeyFile::preparedDefaultPath()
+{
+    const QString path = defaultPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
 }
 
 void KeyFile::store(const QString &path, const QString &publicKey, const QString &privateKey)

@@ -446,7 +446,7 @@ private slots:
         QCOMPARE(screen(), "PasswordEntryScreen");
         field->clear();
         QTest::keyClicks(field, kPassword);
-        QTest::keyClick(field, Qt::Key_Return);
+        click("unlockButton"); // Enter does not unlock: only the button does
         QTRY_COMPARE(screen(), "WalletScreen");
         QTRY_COMPARE_WITH_TIMEOUT(text("balanceAmount"), "87.5000", 30000);
     }

@@ -376,6 +376,40 @@ private slots:
         QCOMPARE(lines(*cubit).last(), QStringLiteral("📤 Server: %1 [./server/app.py] [--url] [u]\n").arg(used));
     }
 
+    void serverRunsFromTheFolderOfItsScript_data()
+    {
+        QTest::addColumn<bool>("folderGiven");
+        QTest::newRow("the working directory holds server/app.py") << false;
+        QTest::newRow("a folder of its own") << true;
+    }
+    void serverRunsFromTheFolderOfItsScript()
+    {
+        QFETCH(bool, folderGiven);
+        // This python reads the script it is given, relative to where it was started.
+        const QString python = m_bin->path() + QStringLiteral("/python");
+        writeText(python, "#!/bin/sh\ncat \"$1\"\n");
+        QFile::setPermissions(python, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTemporaryDir work, installed;
+        for (const QTemporaryDir *folder : {&work, &installed}) {
+            QDir(folder->path()).mkdir(QStringLiteral("server"));
+            writeText(folder->filePath(QStringLiteral("server/app.py")),
+                      (folder == &work ? "script of the working directory\n" : "installed script\n"));
+        }
+        const auto back = qScopeGuard([previous = QDir::currentPath()] { QDir::setCurrent(previous); });
+        QVERIFY(QDir::setCurrent(work.path()));
+        ProcessCubit::Options given = options();
+        if (folderGiven)
+            given.serverFolder = installed.path();
+        ProcessCubit cubit(given);
+
+        runTask(cubit.startServer(QStringLiteral("u")));
+        const QString expected = folderGiven ? QStringLiteral("installed script\n")
+                                             : QStringLiteral("script of the working directory\n");
+        QTRY_VERIFY(lines(cubit).contains(QStringLiteral("🔄 Server process ended")));
+        QVERIFY2(lines(cubit).contains(QStringLiteral("📤 Server: ") + expected), qPrintable(lines(cubit).join(u'|')));
+        QCOMPARE(ProcessCubit::defaultServerFolder(), QString());
+    }
+
     void serverThatCannotStart()
     {
         m_bin->remove(QStringLiteral("python"));

@@ -89,8 +89,6 @@ PasswordEntryScreen::PasswordEntryScreen(ScreenContext &context, QWidget *parent
     unlock->setMinimumHeight(48); // room for the corner radius of 24
     unlock->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 48px; border-radius: 24px; }"));
     connect(unlock, &QPushButton::clicked, this, &PasswordEntryScreen::_verifyPassword);
-    // Enter in the field unlocks, as in every password prompt.
-    connect(m_passwordField, &QLineEdit::returnPressed, this, &PasswordEntryScreen::_verifyPassword);
     column->addWidget(unlock, 0, Qt::AlignHCenter);
     column->addStretch();
 

@@ -43,12 +43,14 @@ std::string jsonArray(const QStringList &words)
     return out + "]";
 }
 
-// The application over fake services, in a working folder of its own (the key file is
-// written under it), with a stand-in for the main menu beneath the screen under test.
+// The application over fake services, in a working folder of its own that holds server/app.py
+// as the source tree does (so the key file is written under it), with a stand-in for the main
+// menu beneath the screen under test.
 struct Accounts {
     Accounts()
     {
         QDir(work.path()).mkdir(QStringLiteral("server"));
+        QFile(work.filePath(QStringLiteral("server/app.py"))).open(QIODevice::WriteOnly);
         QDir::setCurrent(work.path());
         node.get("/nodes", 404, "");
         node.get("/chain", 200, chain({}));
