@@ -53,7 +53,7 @@ const QString kFieldStyle = QStringLiteral(
 const QString kWordFieldStyle = QStringLiteral(
     "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 8px;"
     "            padding: 8px 10px; font-size: 14px; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }");
+    "QLineEdit:focus { border: 1px solid #FF9800; }") + WordFieldChain::markStyle();
 
 QVBoxLayout *contentLayout(QWidget *content)
 {
@@ -294,7 +294,7 @@ QWidget *CreateWalletScreen::buildVerifyPage()
     layout->addStretch();
 
     auto *verify = actionButton("verifyButton", tr("VERIFY"));
-    connect(verify, &QPushButton::clicked, this, [this] { startDetached(m_cubit.verifyRecoveryPhrase(m_wordChain->words())); });
+    connect(verify, &QPushButton::clicked, this, &CreateWalletScreen::verifyPhrase);
     return makePage("verifyPage", content, verify);
 }
 
@@ -450,6 +450,17 @@ QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()
             co_return;
         m_wordFields[i]->setText(parts[i]);
     }
+}
+
+void CreateWalletScreen::verifyPhrase()
+{
+    m_wordChain->markWords();
+    // Only a phrase that could be the stored one is compared with it.
+    if (!m_wordChain->holdsValidPhrase()) {
+        m_context.messages.show(WordFieldChain::invalidPhraseMessage(), MessageBar::Kind::error);
+        return;
+    }
+    startDetached(m_cubit.verifyRecoveryPhrase(m_wordChain->words()));
 }
 
 void CreateWalletScreen::finish()

@@ -37,6 +37,7 @@ private:
     void showPhrasePage();
     void copyPhrase();
     QCoro::Task<void> _pasteRecoveryPhrase();
+    void verifyPhrase();
     void finish();
     void forgetPassword();
 

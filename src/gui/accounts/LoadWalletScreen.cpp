@@ -36,10 +36,10 @@ const QString kFieldStyle = QStringLiteral(
 const QString kWordStyle = QStringLiteral(
     "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 8px;"
     "            padding: 8px 8px; font-size: 14px; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }");
+    "QLineEdit:focus { border: 1px solid #FF9800; }") + WordFieldChain::markStyle();
 const QString kWordErrorStyle = QStringLiteral(
     "QLineEdit { background: rgba(239, 83, 80, 40); color: white; border: 1px solid #EF5350; border-radius: 8px;"
-    "            padding: 8px 8px; font-size: 14px; }");
+    "            padding: 8px 8px; font-size: 14px; }") + WordFieldChain::markStyle();
 
 QLabel *sectionTitle(const char *objectName, const QString &text)
 {
@@ -217,6 +217,7 @@ void LoadWalletScreen::_validateRecoveryPhrase()
         return;
     m_isValidating = true;
     m_fieldErrors.clear();
+    m_wordChain->markWords();
     showSubmitState();
     try {
         QStringList normalised;
@@ -225,10 +226,15 @@ void LoadWalletScreen::_validateRecoveryPhrase()
         for (int i = 0; i < kWordCount; ++i)
             if (normalised[i].isEmpty())
                 m_fieldErrors.insert(i, tr("Required"));
+        const bool valid = m_fieldErrors.isEmpty() && m_wordChain->holdsValidPhrase();
         if (!m_fieldErrors.isEmpty())
             _showError(tr("Please fill in all words"));
-        else if (QSet<QString>(normalised.cbegin(), normalised.cend()).size() < kWordCount)
+        // A valid phrase may hold a word twice (about one in eight do); only a phrase that fails
+        // its checksum is refused for a repeat, the likelier slip then.
+        else if (!valid && QSet<QString>(normalised.cbegin(), normalised.cend()).size() < kWordCount)
             _showError(tr("Duplicate words detected in recovery phrase"));
+        else if (!valid)
+            _showError(WordFieldChain::invalidPhraseMessage()); // a mistyped phrase is still a secret: it stays here
         else
             startDetached(m_cubit.validatedPasskey(normalised));
     } catch (const std::exception &) {
@@ -267,7 +273,7 @@ void LoadWalletScreen::showFieldErrors()
         const WordCell &cell = m_cells[i];
         const QString error = m_fieldErrors.value(i);
         cell.field->setStyleSheet(error.isEmpty() ? kWordStyle : kWordErrorStyle);
-        cell.field->setAccessibleDescription(error);
+        cell.field->setAccessibleDescription(error.isEmpty() ? m_wordChain->markDescription(i) : error);
         cell.error->setText(error);
         cell.error->setVisible(!error.isEmpty());
     }

@@ -11,9 +11,11 @@
 #include "support/WalletFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCompleter>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,10 +25,11 @@
 using namespace std::chrono_literals;
 
 namespace {
-// Made-up words: long enough that none can turn up in a diagnostic line by chance.
-const QStringList kWords = {"amberly", "bristle", "cobalto", "dunewax", "emberon", "fjordix", "glimmer", "harbork",
-                            "inkwelt", "jasperq", "kelpine", "lanternz", "mossyrf", "nutmegx", "orchidy", "pebblez",
-                            "quarzel", "rivetto", "saffrix", "thistly", "umbrage", "velvetq", "willowz", "yonderx"};
+// A recovery phrase whose checksum holds and that repeats no word, made for these tests only. Its
+// words are plain English: the secret checks look for runs of three, never for one word.
+const QStringList kWords = QStringLiteral("cement limb spice pencil shoe rice wage bar pact ethics copper noble fun "
+                                          "invest submit canoe blame badge evoke make tortoise rate sadness expect")
+                               .split(u' ');
 const QString kPassword = QStringLiteral("horse-battery-77");
 const QString kNewKey = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9");
 const QString kRestoredKey = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
@@ -34,6 +37,8 @@ const QString kRestoredKey = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1
 const QString kProcessFailed = QStringLiteral("Failed to process. Please try again.");
 const QString kInvalidPaste = QStringLiteral("Invalid recovery phrase. Please check and try again.");
 const QString kWrongCount = QStringLiteral("Recovery phrase must contain exactly 24 words.");
+const QString kNotAPhrase = QStringLiteral("These words are not a valid recovery phrase. Check their order and spelling.");
+const QString kNotAWord = QStringLiteral("not a recovery word");
 
 std::string jsonArray(const QStringList &words)
 {
@@ -142,8 +147,39 @@ void reachVerifyPage(Accounts &accounts)
 void verifyNoSecretIn(const QString &where, const QString &text, const QStringList &secrets)
 {
     for (const QString &secret : secrets)
-        if (text.contains(secret))
+        if (text.contains(secret, Qt::CaseInsensitive))
             QFAIL(qPrintable(where + QStringLiteral(" holds a secret")));
+}
+
+// Runs of three phrase words, written out with spaces or as JSON.
+QStringList runsOfThree(const QStringList &words)
+{
+    QStringList runs;
+    for (qsizetype i = 0; i + 3 <= words.size(); ++i) {
+        const QStringList run = words.mid(i, 3);
+        runs << run.join(u' ') << run.join(QStringLiteral("\",\""));
+    }
+    return runs;
+}
+
+// Where a keyboard's keys go: an open popup, else the focused widget.
+QWidget *keyboard()
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    return popup ? popup : QApplication::focusWidget();
+}
+
+// Key by key, each key where the keyboard sends it.
+void type(const QString &text)
+{
+    for (const QChar key : text)
+        QTest::keyClick(keyboard(), key.toLatin1());
+}
+
+// What a screen reader reads as the field's description (without one of its own, the hint).
+QString describedAs(QWidget *field)
+{
+    return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description);
 }
 
 QStringList fieldTexts(Accounts &accounts)
@@ -196,10 +232,10 @@ private slots:
 
         QVERIFY(accounts.find<QWidget>("generateButton")->isVisible());
         accounts.click("generateButton");
-        QTRY_COMPARE(accounts.labelText("phraseWord24"), "24. yonderx");
-        QCOMPARE(accounts.find<QLabel>("phraseWord1")->text(), "1. amberly");
+        QTRY_VERIFY(accounts.labelText("phraseWord24") == "24. " + kWords[23]);
+        QVERIFY(accounts.find<QLabel>("phraseWord1")->text() == "1. " + kWords[0]);
         accounts.click("copyButton");
-        QCOMPARE(QGuiApplication::clipboard()->text(), kWords.join(' '));
+        QVERIFY(QGuiApplication::clipboard()->text() == kWords.join(' '));
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
         QCOMPARE(accounts.messages().currentText(), "Recovery phrase copied to clipboard. It will be cleared in 60 seconds.");
         accounts.click("submitButton");
@@ -224,10 +260,10 @@ private slots:
         QCOMPARE(accounts.wallet.preferences.boolean(PrefKey::accountCreated), true);
         QCOMPARE(accounts.wallet.preferences.string(PrefKey::publicKey), "new-address");
         QCOMPARE(runTask(accounts.wallet.credentials.read(PrefKey::privateKey)), kNewKey);
-        QCOMPARE(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)), kWords);
+        QVERIFY(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)) == kWords);
         QCOMPARE(accounts.keyFile(), R"([{"publicKey":"new-address","privateKey":")" + kNewKey.toUtf8() + R"("}])");
 
-        const QStringList secrets = QStringList(kWords) << kPassword << kNewKey;
+        const QStringList secrets = runsOfThree(kWords) << kPassword << kNewKey;
         verifyNoSecretIn("the diagnostic output", diagnostics.lines().join('\n'), secrets);
         verifyNoSecretIn("the preference file", QString::fromUtf8(accounts.preferenceFile()), secrets);
     }
@@ -286,8 +322,8 @@ private slots:
             return;
         }
         // Filled word by word; the last one keeps the line break, and VERIFY trims what it reads.
-        QTRY_COMPARE_WITH_TIMEOUT(accounts.word(24)->text(), "yonderx\n", 20000);
-        QCOMPARE(fieldTexts(accounts).mid(0, 23), kWords.mid(0, 23));
+        QTRY_VERIFY_WITH_TIMEOUT(accounts.word(24)->text() == kWords[23] + '\n', 20000);
+        QVERIFY(fieldTexts(accounts).mid(0, 23) == kWords.mid(0, 23));
         accounts.click("verifyButton");
         QTRY_COMPARE(accounts.page(), 3);
     }
@@ -305,7 +341,8 @@ private slots:
         QTest::newRow("wizard, Enter, a screen reader sets word 7") << false << QKeyCombination(Qt::Key_Return)
                                                                      << "screen reader";
         QTest::newRow("wizard, input method commits word 3") << false << QKeyCombination(Qt::Key_Space) << "input method";
-        QTest::newRow("wizard, word 9 wrong") << false << QKeyCombination(Qt::Key_Space) << "wrong";
+        QTest::newRow("wizard, word 9 not a list word") << false << QKeyCombination(Qt::Key_Space) << "wrong";
+        QTest::newRow("wizard, word 24 another valid last word") << false << QKeyCombination(Qt::Key_Space) << "other";
         QTest::newRow("load, Space") << true << QKeyCombination(Qt::Key_Space) << "";
         QTest::newRow("load, Enter, a screen reader sets word 7") << true << QKeyCombination(Qt::Key_Enter)
                                                                    << "screen reader";
@@ -327,6 +364,8 @@ private slots:
         QStringList words = kWords;
         if (twist == "wrong")
             words[8] = "wrongly";
+        if (twist == "other")
+            words[23] = "kitten"; // the checksum still holds: only the comparison with the stored phrase fails
         accounts.word(1)->setFocus();
         for (int i = 0; i < 24; ++i) {
             QWidget *field = QApplication::focusWidget();
@@ -344,13 +383,19 @@ private slots:
             if (i < 23)
                 QTest::keyClick(field, end.key(), end.keyboardModifiers());
         }
-        QCOMPARE(fieldTexts(accounts), words);
+        QVERIFY(fieldTexts(accounts) == words);
 
         if (loading) {
             accounts.click("loadButton");
             QTRY_COMPARE(accounts.topClass(), "WalletScreen");
-            QCOMPARE(accounts.phrase.requests().front().body, R"({"mnemonic":)" + jsonArray(kWords) + "}");
+            QVERIFY(accounts.phrase.requests().front().body == R"({"mnemonic":)" + jsonArray(kWords) + "}");
         } else if (twist == "wrong") {
+            QCOMPARE(describedAs(accounts.word(9)), kNotAWord);
+            accounts.click("verifyButton");
+            QCOMPARE(accounts.messages().currentText(), kNotAPhrase);
+            QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::error);
+            QCOMPARE(accounts.page(), 2);
+        } else if (twist == "other") {
             accounts.click("verifyButton");
             QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kProcessFailed, 15000);
             QCOMPARE(accounts.page(), 2);
@@ -380,6 +425,97 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), accounts.word(24));
     }
 
+    // Each word typed as its first four letters, which no two list words share, in the case the
+    // key gives; the popup offers the word and the key takes it and moves on.
+    void completionTakesTheWord_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<int>("key");
+        QTest::newRow("load, Tab") << true << int(Qt::Key_Tab);
+        QTest::newRow("load, Enter") << true << int(Qt::Key_Return);
+        QTest::newRow("wizard, Tab") << false << int(Qt::Key_Tab);
+    }
+    void completionTakesTheWord()
+    {
+        QFETCH(bool, loading);
+        QFETCH(int, key);
+        Accounts accounts;
+        if (loading)
+            accounts.open<LoadWalletScreen>();
+        else
+            accounts.open<CreateWalletScreen>();
+        QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
+        if (!loading)
+            reachVerifyPage(accounts);
+
+        accounts.word(1)->setFocus();
+        for (int i = 0; i < 24; ++i) {
+            QLineEdit *field = accounts.word(i + 1);
+            QCOMPARE(QApplication::focusWidget(), field);
+            const QString prefix = kWords[i].left(4);
+            type(i % 2 ? prefix.toUpper() : prefix);
+            const QAbstractItemView *popup = field->completer()->popup();
+            QVERIFY(popup->isVisible());
+            QVERIFY2(popup->model()->index(0, 0).data().toString() == kWords[i], "the first suggestion is not the word");
+            QTest::keyClick(keyboard(), Qt::Key(key));
+            QVERIFY(!popup->isVisible());
+            QVERIFY(describedAs(field) != kNotAWord);
+        }
+        QVERIFY2(fieldTexts(accounts) == kWords, "the fields do not hold the phrase");
+
+        if (loading) {
+            accounts.click("loadButton");
+            QTRY_COMPARE(accounts.topClass(), "WalletScreen");
+            QVERIFY(accounts.phrase.requests().front().body == R"({"mnemonic":)" + jsonArray(kWords) + "}");
+        } else {
+            accounts.click("verifyButton");
+            QTRY_COMPARE(accounts.page(), 3);
+        }
+    }
+
+    // A finished word that is not a list word is marked until it is fixed; a word still being
+    // typed is not, and neither is a list word.
+    void notAWordIsMarked()
+    {
+        Accounts accounts;
+        accounts.open<LoadWalletScreen>();
+        QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
+        QLineEdit *first = accounts.word(1);
+        first->setFocus();
+        type(kWords[0].left(3));
+        QVERIFY(describedAs(first) != kNotAWord);
+        type("x"); // no list word starts so, but the word is not finished
+        QVERIFY(describedAs(first) != kNotAWord);
+        QTest::keyClick(keyboard(), Qt::Key_Space);
+        QCOMPARE(describedAs(first), kNotAWord);
+        QVERIFY(first->property("notARecoveryWord").toBool()); // the style sheet's red underline
+        QCOMPARE(QApplication::focusWidget(), accounts.word(2));
+
+        type(kWords[1]);
+        QTest::keyClick(keyboard(), Qt::Key_Space);
+        QVERIFY(describedAs(accounts.word(2)) != kNotAWord);
+        QCOMPARE(describedAs(first), kNotAWord); // leaving the field kept the mark
+
+        // Fixed: the mark goes as soon as the field holds a list word.
+        first->setFocus();
+        first->selectAll();
+        type(kWords[0]);
+        QVERIFY(describedAs(first) != kNotAWord);
+        QVERIFY(!first->property("notARecoveryWord").toBool());
+
+        // Pasted words arrive finished; the load button's own checks keep the marks.
+        QGuiApplication::clipboard()->setText(kWords[2] + " spicy");
+        accounts.word(3)->setFocus();
+        QTest::keySequence(keyboard(), QKeySequence::Paste);
+        QVERIFY(describedAs(accounts.word(3)) != kNotAWord);
+        QCOMPARE(describedAs(accounts.word(4)), kNotAWord);
+        accounts.click("loadButton");
+        QCOMPARE(accounts.messages().currentText(), "Please fill in all words");
+        QCOMPARE(describedAs(accounts.word(4)), kNotAWord);
+        QCOMPARE(describedAs(accounts.word(5)), "Required");
+        QCOMPARE(accounts.phrase.count("POST", "/mnemonic_to_private_key"), 0);
+    }
+
     void heldPhrase_data()
     {
         QTest::addColumn<bool>("stillStored");
@@ -399,7 +535,7 @@ private slots:
         auto *views = accounts.find<QStackedWidget>("phraseViews");
         if (stillStored) {
             QCOMPARE(views->currentWidget()->objectName(), "phraseView");
-            QCOMPARE(accounts.find<QLabel>("phraseWord3")->text(), "3. cobalto");
+            QVERIFY(accounts.find<QLabel>("phraseWord3")->text() == "3. " + kWords[2]);
         } else {
             QTRY_VERIFY(accounts.find<QWidget>("generateButton")->isVisible());
         }
@@ -420,7 +556,7 @@ private slots:
         spaced += "\n \n";
         QTest::newRow("mixed white space and case") << QVariant(spaced) << QString();
         QTest::newRow("23 words") << QVariant(kWords.mid(0, 23).join(' ')) << kWrongCount;
-        QTest::newRow("25 words") << QVariant((kWords + QStringList{"zygotex"}).join(' ')) << kWrongCount;
+        QTest::newRow("25 words") << QVariant((kWords + QStringList{"zoo"}).join(' ')) << kWrongCount;
         QTest::newRow("empty text") << QVariant(QString("")) << kWrongCount;
         QTest::newRow("no text") << QVariant() << "No text found in clipboard.";
     }
@@ -439,8 +575,8 @@ private slots:
 
         QCOMPARE(accounts.messages().currentText(), message);
         if (message.isEmpty()) {
-            QCOMPARE(fieldTexts(accounts), kWords);
-            QCOMPARE(accounts.find<QLineEdit>("pasteField")->text(), kWords.join(' '));
+            QVERIFY(fieldTexts(accounts) == kWords);
+            QVERIFY(accounts.find<QLineEdit>("pasteField")->text() == kWords.join(' '));
         } else {
             QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::error);
             QCOMPARE(accounts.word(2)->text(), "typed");
@@ -459,9 +595,15 @@ private slots:
         gaps[20] = "";
         QTest::newRow("three empty, one of them spaces") << gaps << "Please fill in all words" << QList<int>{3, 10, 21};
         QStringList twice = kWords;
-        twice[5] = "Amberly";
-        twice[17] = "amberly ";
+        twice[5] = kWords[0].toUpper();
+        twice[17] = kWords[0] + ' ';
         QTest::newRow("same word in two forms") << twice << "Duplicate words detected in recovery phrase" << QList<int>{};
+        QStringList swapped = kWords;
+        swapped.swapItemsAt(3, 4);
+        QTest::newRow("two words swapped") << swapped << kNotAPhrase << QList<int>{};
+        QStringList misspelt = kWords;
+        misspelt[11] = "nobel";
+        QTest::newRow("a word not in the list") << misspelt << kNotAPhrase << QList<int>{};
     }
     void loadChecks()
     {
@@ -481,8 +623,9 @@ private slots:
                      required.contains(position) ? "Required" : QString());
         }
         QVERIFY(accounts.find<QAbstractButton>("loadButton")->isEnabled());
-        // Nothing was started.
+        // Nothing was started, and no word left for the phrase service.
         QCOMPARE(accounts.app->registry().get<CreateWalletCubit>().state(), CreateWalletState::initial);
+        QCOMPARE(accounts.phrase.count("POST", "/mnemonic_to_private_key"), 0);
 
         // Typing into a marked field removes its mark only.
         if (!required.isEmpty()) {
@@ -511,16 +654,31 @@ private slots:
         QCOMPARE(accounts.messages().currentText(), "Wallet loaded successfully!");
         QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::success);
 
-        QCOMPARE(accounts.phrase.requests().front().body, R"({"mnemonic":)" + jsonArray(kWords) + "}");
-        QCOMPARE(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)), kWords);
+        QVERIFY(accounts.phrase.requests().front().body == R"({"mnemonic":)" + jsonArray(kWords) + "}");
+        QVERIFY(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)) == kWords);
         QCOMPARE(runTask(accounts.wallet.credentials.read(PrefKey::privateKey)), kRestoredKey);
         QCOMPARE(accounts.wallet.preferences.string(PrefKey::publicKey), "restored-address");
         QTRY_COMPARE(accounts.wallet.preferences.boolean(PrefKey::accountCreated), true);
         QVERIFY(!accounts.wallet.preferences.contains(PrefKey::password));
 
-        const QStringList secrets = QStringList(kWords) << kRestoredKey;
+        const QStringList secrets = runsOfThree(kWords) << kRestoredKey;
         verifyNoSecretIn("the diagnostic output", diagnostics.lines().join('\n'), secrets);
         verifyNoSecretIn("the preference file", QString::fromUtf8(accounts.preferenceFile()), secrets);
+    }
+
+    void validPhraseWithARepeatedWordLoads()
+    {
+        // All-zero entropy: a valid phrase that is one word 23 times. About one phrase in eight
+        // repeats a word; refusing them would lock those accounts out.
+        QStringList repeated(23, QStringLiteral("abandon"));
+        repeated << QStringLiteral("art");
+        Accounts accounts;
+        accounts.open<LoadWalletScreen>();
+        for (int i = 0; i < 24; ++i)
+            QTest::keyClicks(accounts.word(i + 1), repeated[i]);
+        accounts.click("loadButton");
+        QTRY_COMPARE(accounts.topClass(), "WalletScreen");
+        QVERIFY(accounts.phrase.requests().front().body == R"({"mnemonic":)" + jsonArray(repeated) + "}");
     }
 
     void loadFailureKeepsTheWords()
@@ -535,7 +693,7 @@ private slots:
         QTRY_COMPARE(accounts.messages().currentText(), "Invalid recovery phrase. Please try again.");
         QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::error);
         QCOMPARE(accounts.topClass(), "LoadWalletScreen");
-        QCOMPARE(fieldTexts(accounts), kWords);
+        QVERIFY(fieldTexts(accounts) == kWords);
         QVERIFY(accounts.find<QAbstractButton>("loadButton")->isEnabled());
         QVERIFY(!accounts.wallet.preferences.contains(PrefKey::accountCreated));
     }
