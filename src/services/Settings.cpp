@@ -2,6 +2,8 @@
 
 #include <QProcessEnvironment>
 
+#include <optional>
+
 namespace {
 // Base URLs are joined to paths by plain concatenation, so they carry no trailing slash.
 QString baseUrl(QString url)
@@ -10,6 +12,17 @@ QString baseUrl(QString url)
     while (url.endsWith(u'/'))
         url.chop(1);
     return url;
+}
+
+// Whole or decimal minutes, zero or more; anything else keeps the default.
+std::optional<std::chrono::milliseconds> minutes(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    // Beyond a QTimer's range (about 24 days) the lock could never fire anyway.
+    if (!ok || !(value >= 0) || value > 35'000)
+        return std::nullopt;
+    return std::chrono::milliseconds(qint64(value * 60'000));
 }
 } // namespace
 
@@ -27,5 +40,7 @@ Settings Settings::fromEnvironment()
         settings.keyServiceUrl = baseUrl(key);
     if (const QString phrase = env.value(QStringLiteral("ORVAN_PHRASE_SERVICE_URL")); !phrase.trimmed().isEmpty())
         settings.phraseServiceUrl = baseUrl(phrase);
+    if (const auto lock = minutes(env.value(QStringLiteral("ORVAN_AUTO_LOCK_MINUTES"))))
+        settings.autoLockAfter = *lock;
     return settings;
 }

@@ -7,7 +7,7 @@
 
 // The application's fixed settings. The compiled defaults point at the devnet on this computer;
 // ORVAN_NODE_URLS (comma-separated, in order), ORVAN_KEY_SERVICE_URL and ORVAN_PHRASE_SERVICE_URL
-// override them.
+// override them, and ORVAN_AUTO_LOCK_MINUTES the auto-lock period (0 turns it off).
 struct Settings {
     QStringList defaultNodeUrls{QStringLiteral("http://127.0.0.1:47101"),
                                 QStringLiteral("http://127.0.0.1:47102")};
@@ -22,6 +22,9 @@ struct Settings {
     std::chrono::milliseconds requestDeadline{std::chrono::minutes(2)};
     std::chrono::milliseconds nodeUpdateInterval{std::chrono::seconds(300)};
     std::chrono::milliseconds walletRefreshInterval{std::chrono::seconds(30)};
+    // An unlocked wallet goes back to the password screen after this long without input;
+    // zero never locks.
+    std::chrono::milliseconds autoLockAfter{std::chrono::minutes(15)};
 
     static Settings fromEnvironment();
 };

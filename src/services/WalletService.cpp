@@ -14,6 +14,7 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -49,7 +50,21 @@ void ensureAlive(const QPointer<WalletService> &self)
         throw ServiceGone{};
 }
 
+NodeOutcome answerOutcome(int status, qint64 milliseconds)
+{
+    const bool answered = status == 200 || status == 304;
+    return {.kind = answered ? NodeOutcome::Kind::answered : NodeOutcome::Kind::refused,
+            .milliseconds = milliseconds,
+            .status = status};
+}
+
 } // namespace
+
+void WalletService::recordOutcome(const QString &url, NodeOutcome outcome)
+{
+    m_nodeOutcomes.insert(url, std::move(outcome));
+    emit nodeStatusChanged();
+}
 
 WalletService::WalletService(PreferenceStore &preferences, CredentialStore &credentials,
                              HttpClient &http, const Settings &settings, QObject *parent)
@@ -156,15 +171,20 @@ QCoro::Task<void> WalletService::updateKnownNodes()
     // Every node of the list as it stands now is asked, whatever the answers write meanwhile.
     const QStringList startList = *stored;
     for (const QString &url : startList) {
+        QElapsedTimer clock;
+        clock.start();
         try {
             const HttpResponse response = co_await m_http.get(url + QStringLiteral("/nodes"));
             ensureAlive(self);
+            recordOutcome(url, answerOutcome(response.status, clock.elapsed()));
             if (response.status != 200)
                 continue;
             diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") + logExcerpt(response.body));
             m_preferences.setStringList(PrefKey::nodes,
                                         mergeNodeLists(parseNodeList(response.body), startList));
         } catch (const std::exception &e) {
+            if (self)
+                recordOutcome(url, {.kind = NodeOutcome::Kind::failed, .error = errorText(e)});
             diag(QStringLiteral("Error updating nodes from ") + url + QStringLiteral(": ") + errorText(e));
         }
     }
@@ -260,6 +280,8 @@ QCoro::Task<WalletReading> WalletService::readOnce()
             ensureAlive(self);
             if (!scan)
                 continue;
+            m_lastChain = ChainSource{url, QDateTime::currentDateTimeUtc(), scan->length};
+            emit nodeStatusChanged();
             diag(QStringLiteral("the legnth of chain is ") + QString::number(scan->length));
             WalletReading reading{0.0, scan->transactions};
             for (const Transaction &transaction : std::as_const(reading.transactions)) {
@@ -311,8 +333,13 @@ QCoro::Task<std::optional<WalletService::LastScan>> WalletService::scanNode(QStr
         }
         return outcome;
     });
+    QElapsedTimer clock;
+    clock.start();
     Outcome outcome = co_await work;
     ensureAlive(self);
+    recordOutcome(url, outcome.failure ? NodeOutcome{.kind = NodeOutcome::Kind::failed,
+                                                     .error = QString::fromStdString(*outcome.failure)}
+                                       : answerOutcome(outcome.status, clock.elapsed()));
     if (outcome.failure)
         throw FormatError(*outcome.failure);
     if (outcome.status == 304 && !etag.isEmpty())

@@ -4,6 +4,7 @@
 #include "chain/Transaction.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -24,6 +25,22 @@ struct SignedTransaction {
 struct WalletReading {
     double balance = 0.0;
     QList<Transaction> transactions;
+};
+
+// What a node last did for this wallet, by its /nodes or /chain request, whichever came last.
+struct NodeOutcome {
+    enum class Kind { notAsked, answered, refused, failed };
+    Kind kind = Kind::notAsked;
+    qint64 milliseconds = 0; // answered or refused: how long the answer took
+    int status = 0;          // answered or refused
+    QString error;           // failed: the error text
+};
+
+// The node that gave the last chain, when and how long it was.
+struct ChainSource {
+    QString url;
+    QDateTime at;
+    std::size_t blocks = 0;
 };
 
 class CredentialStore;
@@ -70,11 +87,19 @@ public:
     // Never fails: the outcome is the returned text.
     QCoro::Task<QString> sendTransaction(QString recipient, double amount);
 
+    // Recorded by the refresh passes and chain reads; asking costs no request.
+    NodeOutcome nodeOutcome(const QString &url) const { return m_nodeOutcomes.value(url); }
+    std::optional<ChainSource> lastChain() const { return m_lastChain; }
+
     // The entries of a "/nodes" answer, {"nodes": [text, ...]}; throws FormatError on any other shape.
     static QStringList parseNodeList(const QByteArray &body);
     // The stored list after a good answer: the answer's entries, then the older list,
     // later repeats dropped, at most kMaxStoredNodes entries.
     static QStringList mergeNodeLists(const QStringList &answer, const QStringList &older);
+
+signals:
+    // A node's outcome or the last chain changed.
+    void nodeStatusChanged();
 
 private:
     class PendingRead;
@@ -87,6 +112,7 @@ private:
     };
 
     void _startNodeUpdateTimer();
+    void recordOutcome(const QString &url, NodeOutcome outcome);
     QCoro::Task<WalletReading> readChain();
     QCoro::Task<void> runRead(std::shared_ptr<PendingRead> read);
     QCoro::Task<WalletReading> readOnce();
@@ -105,6 +131,8 @@ private:
     QTimer m_nodeUpdateTimer;
     std::shared_ptr<PendingRead> m_read;
     QHash<QString, LastScan> m_lastScans;
+    QHash<QString, NodeOutcome> m_nodeOutcomes;
+    std::optional<ChainSource> m_lastChain;
     // Download and scan run here, off the UI thread; one thread, so at most one chain body is
     // held at a time and the scanner is never used by two threads at once.
     ChainScanner m_scanner;

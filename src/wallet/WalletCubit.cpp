@@ -1,12 +1,28 @@
 #include "wallet/WalletCubit.h"
 
+#include <QLocale>
+
 #include "platform/AppError.h"
 #include "platform/Async.h"
 #include "platform/Diag.h"
+#include "platform/Numbers.h"
 #include "services/WalletService.h"
 
 #include <QCoroTimer>
 #include <QPointer>
+
+namespace {
+// By transaction id; one without an id by its whole value.
+QString paymentKey(const Transaction &transaction)
+{
+    if (!transaction.transactionId().isEmpty())
+        return QStringLiteral("id:") + transaction.transactionId();
+    return QStringList{QStringLiteral("tx:"), transaction.sender(), transaction.recipient(),
+                       formatDouble(transaction.amount()),
+                       QString::number(transaction.timestamp().toMSecsSinceEpoch())}
+        .join(u'\n');
+}
+} // namespace
 
 WalletCubit::WalletCubit(std::unique_ptr<WalletService> walletService,
                          std::chrono::milliseconds refreshInterval,
@@ -45,12 +61,18 @@ QCoro::Task<void> WalletCubit::getBalance()
     QPointer<WalletCubit> self(this);
     if (!std::holds_alternative<WalletTransactionInProgress>(state()))
         publish(WalletLoading{});
+    // No keys yet: the first read of this run, or the first since a logout forgot them.
+    const bool keysWereLoaded = !m_walletService->publicKey().isEmpty();
     try {
         // One chain read gives both, so they always agree.
         WalletReading reading = co_await m_walletService->readWallet();
         if (!self)
             co_return;
+        double received = 0.0;
+        const bool news = notePayments(reading.transactions, keysWereLoaded, received);
         publish(WalletLoaded{reading.balance, std::move(reading.transactions)});
+        if (news && self && !isClosed())
+            emit paymentsReceived(received);
     } catch (const std::exception &e) {
         if (!self)
             co_return;
@@ -58,6 +80,39 @@ QCoro::Task<void> WalletCubit::getBalance()
         diag(QStringLiteral("Error loading wallet: ") + text);
         publish(WalletError{QStringLiteral("Failed to load wallet: ") + text});
     }
+}
+
+bool WalletCubit::notePayments(const QList<Transaction> &transactions, bool keysWereLoaded, double &total)
+{
+    // The account the read was for: the keys are read afresh at the start of every read.
+    const QString account = m_walletService->publicKey();
+    const bool compare = keysWereLoaded && !account.isEmpty() && account == m_paymentAccount;
+    if (!compare) {
+        m_paymentAccount = account;
+        m_knownPayments.clear();
+    }
+    bool news = false;
+    total = 0.0;
+    // The sum has no more decimals than its parts: rounded to those, 0.1 + 0.2 is 0.3 again.
+    int decimals = 0;
+    for (const Transaction &transaction : transactions) {
+        if (transaction.isSent())
+            continue;
+        const QString key = paymentKey(transaction);
+        if (m_knownPayments.contains(key))
+            continue;
+        m_knownPayments.insert(key);
+        if (compare) {
+            news = true;
+            total += transaction.amount();
+            const QString digits = QString::number(transaction.amount(), 'f', QLocale::FloatingPointShortest);
+            const qsizetype point = digits.indexOf(u'.');
+            decimals = std::max(decimals, point < 0 ? 0 : int(digits.size() - point - 1));
+        }
+    }
+    if (news)
+        total = QString::number(total, 'f', std::min(decimals, 17)).toDouble();
+    return news;
 }
 
 QCoro::Task<QString> WalletCubit::sendTransaction(QString recipient, double amount)

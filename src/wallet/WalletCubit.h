@@ -4,6 +4,7 @@
 #include "wallet/WalletState.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 class WalletService;
 
 // Holds the balance and the own transactions, reloaded every 30 seconds after the first load.
+// It also tells when a load finds incoming transactions the account's previous load did not have.
 class WalletCubit : public Cubit<WalletState> {
     Q_OBJECT
 public:
@@ -29,13 +31,23 @@ public:
     QCoro::Task<QString> sendTransaction(QString recipient, double amount);
     void close() override;
 
+signals:
+    // After a WalletLoaded that holds incoming transactions new since the previous load of the
+    // same account; `total` sums their amounts. The first load of an account only takes note.
+    void paymentsReceived(double total);
+
 private:
     QCoro::Task<void> _initializeWallet();
     QCoro::Task<void> _refreshWallet();
+    // Takes note of a load's incoming transactions; true, with their sum, when some are new.
+    bool notePayments(const QList<Transaction> &transactions, bool keysWereLoaded, double &total);
 
     std::unique_ptr<WalletService> m_walletService;
     std::chrono::milliseconds m_refreshInterval;
     // The wait after a send before the balance is read again, so the nodes can take it in.
     std::chrono::milliseconds m_settleDelay;
     std::unique_ptr<QTimer> m_refreshTimer;
+    // The account whose incoming transactions are known, and those transactions.
+    QString m_paymentAccount;
+    QSet<QString> m_knownPayments;
 };

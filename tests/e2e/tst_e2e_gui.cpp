@@ -274,6 +274,10 @@ private:
             auto *field = find<QLineEdit>(QStringLiteral("wordField%1").arg(i + 1));
             field->setFocus();
             QTest::keyClicks(field, words[i]);
+            // Events run while the word's suggestions show, as for a person typing: the offscreen
+            // platform activates every window shown, and a popup's activation handled only after
+            // it closed would leave the main window inactive, deaf to its shortcuts.
+            QCoreApplication::processEvents();
         }
     }
     double peerBalance()
@@ -429,6 +433,22 @@ private slots:
                  qPrintable(rows.join(u'\n')));
         QCOMPARE(peerBalance() - peerBefore, 12.5);
         shoot(QStringLiteral("wallet-home"), {1280, 820}, true);
+
+        // The sent row's details, and the nodes behind the status line.
+        const QModelIndex sentRow = list->model()->index(int(rows.indexOf(rows.filter(QStringLiteral("Sent")).first())), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(sentRow).center());
+        QTRY_COMPARE(screen(), "TransactionDetailsScreen");
+        QVERIFY(navigator().top()->findChild<QWidget *>(QStringLiteral("detailsField")));
+        shoot(QStringLiteral("transaction-details"));
+        QTest::keyClick(navigator().top(), Qt::Key_Escape);
+        QTRY_COMPARE(screen(), "WalletScreen");
+        auto *status = find<QAbstractButton>("nodeStatusButton");
+        QVERIFY2(status->text().startsWith(QStringLiteral("2 nodes · last chain from ")), qPrintable(status->text()));
+        click("nodeStatusButton");
+        QTRY_COMPARE(screen(), "NodeStatusScreen");
+        shoot(QStringLiteral("nodes"));
+        QTest::keyClick(navigator().top(), Qt::Key_Escape);
+        QTRY_COMPARE(screen(), "WalletScreen");
     }
 
     void restartAsksForThePassword()
@@ -460,6 +480,13 @@ private slots:
         QTRY_COMPARE(screen(), "MainMenuScreen");
         click("loadWalletButton");
         QTRY_COMPARE(screen(), "LoadWalletScreen");
+        // A slip is marked before anything is sent; the picture shows the help, not the words.
+        auto *first = find<QLineEdit>("wordField1");
+        first->setFocus();
+        QTest::keyClicks(first, QStringLiteral("zebrx "));
+        QTRY_COMPARE(first->accessibleDescription(), "not a recovery word");
+        shoot(QStringLiteral("phrase-entry"));
+        first->clear();
         typeWords(m_words);
         click("loadButton");
         QTRY_COMPARE_WITH_TIMEOUT(screen(), "WalletScreen", 30000);
@@ -485,6 +512,9 @@ private slots:
         // The node's first block pays the account; the dashboard's balance follows.
         QTRY_VERIFY2_WITH_TIMEOUT(text("walletBalanceAmount").toDouble() > 87.5,
                                   qPrintable(process.state().terminalOutput.join(u'\n')), 60000);
+        // The reward is a payment the wallet had not seen: announced once.
+        const QString alert = waitForMessage(QStringLiteral("Received "), 10000);
+        QVERIFY2(alert.startsWith("Received ") && alert.endsWith(" OVN"), qPrintable(alert));
         // Every start clears port 5000 first, so the tunnel's start also ends this node.
         click("miningButton");
         QTRY_VERIFY_WITH_TIMEOUT(process.state().isMining, 15000);
@@ -550,6 +580,7 @@ private slots:
             QVERIFY2(firstSecretIn(readAll(path)).isEmpty(), qPrintable("a secret is stored in " + path));
         }
         QVERIFY2(sawPreferences && sawMiningState, qPrintable(QStringLiteral("searched %1 files").arg(searched)));
+        qInfo("searched the output and %d files for %d secrets", searched, int(g_secrets.size()));
         // The devnet's own folder is outside the home; it holds the chain anyone may read.
         QVERIFY(firstSecretIn(readAll(m_devnet.dataDir() + QStringLiteral("/chain.jsonl"))).isEmpty());
     }

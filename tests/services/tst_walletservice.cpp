@@ -33,6 +33,7 @@ private slots:
     void nodeFallback_data();
     void nodeFallback();
     void allNodesFailing();
+    void nodeOutcomesAreRecorded();
     void ownAddressIsReadAtEveryChainRead();
     void sendResults_data();
     void sendResults();
@@ -234,6 +235,40 @@ void WalletServiceTest::allNodesFailing()
 
     QCOMPARE(failureOf(service.getBalance()),
              "Exception: Error calculating balance: Exception: Failed to get transactions from any available node");
+}
+
+void WalletServiceTest::nodeOutcomesAreRecorded()
+{
+    FakeServer refusing, answering;
+    refusing.get("/chain", 503, "");
+    answering.get("/nodes", 200, R"({"nodes":[]})");
+    answering.get("/chain", 200, chain({{}, {tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")}}));
+    WalletFixture wallet;
+    wallet.preferences.setStringList(PrefKey::nodes, {refusing.url(), answering.url(), kUnreachable});
+    WalletService service(wallet.preferences, wallet.credentials, wallet.http, wallet.settings);
+    QSignalSpy changed(&service, &WalletService::nodeStatusChanged);
+    QVERIFY(!service.lastChain());
+
+    QCOMPARE(runTask(service.getBalance()), 5.0);
+    // The latest request of each node counts: /nodes for all three, /chain for the first two.
+    const NodeOutcome refused = service.nodeOutcome(refusing.url());
+    QCOMPARE(refused.kind, NodeOutcome::Kind::refused);
+    QCOMPARE(refused.status, 503);
+    const NodeOutcome answered = service.nodeOutcome(answering.url());
+    QCOMPARE(answered.kind, NodeOutcome::Kind::answered);
+    QCOMPARE(answered.status, 200);
+    QVERIFY(answered.milliseconds >= 0);
+    const NodeOutcome failed = service.nodeOutcome(kUnreachable);
+    QCOMPARE(failed.kind, NodeOutcome::Kind::failed);
+    QVERIFY(!failed.error.isEmpty());
+    QCOMPARE(service.nodeOutcome(QStringLiteral("https://never.example")).kind, NodeOutcome::Kind::notAsked);
+
+    const std::optional<ChainSource> source = service.lastChain();
+    QVERIFY(source);
+    QCOMPARE(source->url, answering.url());
+    QCOMPARE(source->blocks, std::size_t(2));
+    QVERIFY(source->at.secsTo(QDateTime::currentDateTimeUtc()) < 60);
+    QVERIFY(changed.count() >= 4);
 }
 
 void WalletServiceTest::ownAddressIsReadAtEveryChainRead()

@@ -179,6 +179,85 @@ private slots:
         QCOMPARE(node.count("POST", "/transactions/new"), 0);
     }
 
+    // Each load is held against the account's previous one: incoming transactions new since then
+    // are announced once, summed, after the state that lists them.
+    void paymentsReceivedAfterTheFirstLoad()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        std::vector<std::vector<std::string>> blocks{{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")}};
+        const auto grow = [&](std::vector<std::string> block) {
+            blocks.push_back(std::move(block));
+            node.get("/chain", 200, chain(blocks));
+        };
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QList<double> totals;
+        QStringList stateAtSignal;
+        connect(cubit.get(), &WalletCubit::paymentsReceived, this, [&](double total) {
+            totals.append(total);
+            stateAtSignal.append(QString::fromLatin1(kindOf(cubit->state())));
+        });
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+        runTask(cubit->getBalance());
+        QCOMPARE(totals, QList<double>()); // the first load only takes note
+
+        const QString own = WalletFixture::kOwn, peer = WalletFixture::kPeer;
+        grow({tx(peer, own, "0.1", "1700000100.0", "a"), tx(own, peer, "9.0", "1700000100.0", "b"),
+              tx(peer, own, "0.2", "1700000200.0", "c")});
+        runTask(cubit->getBalance());
+        QCOMPARE(totals, QList<double>{0.3});
+        QCOMPARE(stateAtSignal, QStringList{"Loaded"});
+
+        grow({tx(own, peer, "1.0", "1700000300.0", "d")}); // sent only
+        runTask(cubit->getBalance());
+        // A transaction without an id is known by its whole value.
+        grow({tx(peer, own, "1.25", "1700000400.0", ""), tx(peer, own, "2.0", "1700000400.0", "")});
+        runTask(cubit->getBalance());
+        runTask(cubit->getBalance());
+        // A failed load forgets nothing.
+        node.get("/chain", 500, "");
+        runTask(cubit->getBalance());
+        grow({tx(peer, own, "4.0", "1700000500.0", "e")});
+        runTask(cubit->getBalance());
+        QCOMPARE(totals, (QList<double>{0.3, 3.25, 4.0}));
+    }
+
+    // After a logout the next account's first load only takes note, be it the same account again.
+    void firstLoadAfterALogoutTakesNote_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("another account") << "other-address";
+        QTest::newRow("the same account again") << WalletFixture::kOwn;
+    }
+    void firstLoadAfterALogoutTakesNote()
+    {
+        QFETCH(QString, account);
+        FakeServer node, keyService;
+        serve(node, keyService);
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QList<double> totals;
+        connect(cubit.get(), &WalletCubit::paymentsReceived, this, [&](double total) { totals.append(total); });
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+
+        cubit->walletService().forgetKeys(); // as the logout does
+        wallet.preferences.setString(PrefKey::publicKey, account);
+        const std::string first = tx(WalletFixture::kPeer, account, "3.0", "1700000100.0", "p1");
+        node.get("/chain", 200, chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0"), first}}));
+        runTask(cubit->getBalance());
+        QCOMPARE(cubit->walletService().publicKey(), account);
+        QCOMPARE(totals, QList<double>());
+
+        node.get("/chain", 200,
+                 chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0"), first},
+                        {tx(WalletFixture::kPeer, account, "0.5", "1700000200.0", "p2")}}));
+        runTask(cubit->getBalance());
+        QCOMPARE(totals, QList<double>{0.5});
+    }
+
     void destroyedWhileLoading()
     {
         // The holder and its service go while a chain read is still waiting for its node.

@@ -1,19 +1,38 @@
 #include "gui/app/MyApp.h"
 
 #include "gui/accounts/PasswordEntryScreen.h"
+#include "gui/app/DesktopNotifier.h"
+#include "gui/app/IdleWatcher.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
 #include "gui/onboarding/OnboardingScreen.h"
+#include "gui/wallet/WalletScreen.h"
+#include "platform/PreferenceStore.h"
+#include "wallet/WalletCubit.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QStackedWidget>
+
+#include <algorithm>
+
+namespace {
+// The shortest digits that read back as the same amount, never in exponent form: 12.5, 0.01, 100.
+QString amountText(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+} // namespace
 
 MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
     : QMainWindow(parent),
       m_stack(new QStackedWidget(this)),
       m_navigator(new Navigator(m_stack, this)),
-      m_messages(nullptr)
+      m_messages(nullptr),
+      m_notifier(new DesktopNotifier(this)),
+      m_idle(new IdleWatcher(registry.context().settings.autoLockAfter, this))
 {
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         Theme::apply(*app);
@@ -25,6 +44,8 @@ MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
     m_context = std::make_unique<ScreenContext>(ScreenContext{registry, *m_navigator, *m_messages});
     resize(1280, 800);
     setMinimumSize(360, 480);
+    connect(m_navigator, &Navigator::topChanged, this, &MyApp::screensChanged);
+    connect(m_idle, &IdleWatcher::idle, this, &MyApp::lockWallet);
 
     if (accountCreated)
         m_navigator->push(new PasswordEntryScreen(*m_context));
@@ -33,3 +54,43 @@ MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
 }
 
 MyApp::~MyApp() = default;
+
+bool MyApp::isWalletUnlocked() const
+{
+    const QList<QWidget *> screens = m_navigator->screens();
+    return std::any_of(screens.cbegin(), screens.cend(),
+                       [](QWidget *screen) { return qobject_cast<WalletScreen *>(screen) != nullptr; });
+}
+
+void MyApp::screensChanged()
+{
+    const bool unlocked = isWalletUnlocked();
+    if (unlocked && !m_unlocked) {
+        // The home has made the holder by now, so asking for it starts nothing new.
+        connect(&m_context->registry.get<WalletCubit>(), &WalletCubit::paymentsReceived, this,
+                &MyApp::announcePayments, Qt::UniqueConnection);
+        m_idle->restart();
+    }
+    m_unlocked = unlocked;
+}
+
+void MyApp::announcePayments(double total)
+{
+    // The password screen tells nothing about the account it guards.
+    if (!isWalletUnlocked())
+        return;
+    const QString text = tr("Received %1 OVN").arg(amountText(total));
+    m_lastPayment = text;
+    m_messages->show(text, MessageBar::Kind::success);
+    if (!isActiveWindow())
+        m_notifier->notify(windowTitle(), text);
+}
+
+void MyApp::lockWallet()
+{
+    // Without a password record the password screen would ask for a new one instead.
+    if (!isWalletUnlocked() || !m_context->registry.context().preferences.contains(PrefKey::password))
+        return;
+    m_navigator->pushAndRemoveAll(new PasswordEntryScreen(*m_context));
+    m_messages->withdraw(m_lastPayment);
+}

@@ -111,4 +111,13 @@ QWidget *Navigator::top() const
     return m_routes.isEmpty() ? nullptr : m_routes.last().screen.data();
 }
 
+QList<QWidget *> Navigator::screens() const
+{
+    QList<QWidget *> screens;
+    for (const Route &route : m_routes)
+        if (route.screen)
+            screens.append(route.screen);
+    return screens;
+}
+
 #include "Navigator.moc"

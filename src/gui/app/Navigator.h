@@ -32,6 +32,8 @@ public:
 
     QWidget *top() const;
     int depth() const { return int(m_routes.size()); }
+    // The screens on the stack, bottom first.
+    QList<QWidget *> screens() const;
 
 signals:
     void topChanged();

@@ -2,20 +2,40 @@
 
 #include "gui/widgets/Icons.h"
 #include "platform/Numbers.h"
+#include "wallet/TransactionCsv.h"
 
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 const QColor kSentColor(0xEF, 0x53, 0x50);
 const QColor kReceivedColor(0x66, 0xBB, 0x6A);
+
+bool sameTransaction(const Transaction &a, const Transaction &b)
+{
+    return a.transactionId() == b.transactionId() && a.isSent() == b.isSent() && a.sender() == b.sender() &&
+           a.recipient() == b.recipient() && a.amount() == b.amount() && a.timestamp() == b.timestamp();
+}
 } // namespace
 
 void TransactionListModel::setTransactions(QList<Transaction> transactions)
 {
-    beginResetModel();
-    m_transactions = std::move(transactions);
-    endResetModel();
+    // The chain only grows, so a refresh usually appends: inserting keeps the view's current row,
+    // and a keyboard user stays where they were through the periodic reloads.
+    const qsizetype kept = m_transactions.size();
+    const bool extends = transactions.size() >= kept &&
+                         std::equal(m_transactions.cbegin(), m_transactions.cend(), transactions.cbegin(), sameTransaction);
+    if (!extends) {
+        beginResetModel();
+        m_transactions = std::move(transactions);
+        endResetModel();
+    } else if (transactions.size() > kept) {
+        beginInsertRows({}, int(kept), int(transactions.size() - 1));
+        m_transactions = std::move(transactions);
+        endInsertRows();
+    }
 }
 
 int TransactionListModel::rowCount(const QModelIndex &parent) const
@@ -32,6 +52,28 @@ QString TransactionListModel::formatDate(const QDateTime &timestamp)
 QString TransactionListModel::formatAmount(const Transaction &transaction)
 {
     return (transaction.isSent() ? QStringLiteral("- ") : QStringLiteral("+ ")) + fourDecimals(transaction.amount());
+}
+
+QString TransactionListModel::formatFullDate(const QDateTime &timestamp)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime local = timestamp.toLocalTime();
+    const int offset = local.offsetFromUtc();
+    QString zone = QStringLiteral("UTC");
+    if (offset != 0)
+        zone += QStringLiteral("%1%2:%3")
+                    .arg(QChar(offset < 0 ? u'-' : u'+'))
+                    .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                    .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+    return english.toString(local, QStringLiteral("MMM dd, yyyy HH:mm:ss ")) + zone;
+}
+
+QString TransactionListModel::describe(const Transaction &transaction)
+{
+    return (transaction.isSent() ? tr("Sent %1 OVN to %2 on %3, transaction ID %4")
+                                 : tr("Received %1 OVN from %2 on %3, transaction ID %4"))
+        .arg(exactDecimal(transaction.amount()), counterparty(transaction), formatFullDate(transaction.timestamp()),
+             transaction.transactionId());
 }
 
 QVariant TransactionListModel::data(const QModelIndex &index, int role) const
@@ -52,6 +94,8 @@ QVariant TransactionListModel::data(const QModelIndex &index, int role) const
         return QStringLiteral("%1, %2, %3 OVN")
             .arg(data(index, Qt::DisplayRole).toString(), formatDate(transaction.timestamp()),
                  formatAmount(transaction));
+    case Qt::AccessibleDescriptionRole:
+        return describe(transaction);
     default:
         return {};
     }
@@ -109,5 +153,12 @@ void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     painter->setPen(QColor(255, 255, 255, 20));
     painter->drawLine(row.left() + 56, option.rect.bottom(), row.right(), option.rect.bottom());
+
+    // Rows are never selected; the current one is outlined while the list has the focus.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(QColor(255, 255, 255, 200), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 2, -4, -2), 8, 8);
+    }
     painter->restore();
 }

@@ -13,6 +13,7 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
     void setTransactions(QList<Transaction> transactions);
+    const QList<Transaction> &transactions() const { return m_transactions; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -21,12 +22,17 @@ public:
     static QString formatDate(const QDateTime &timestamp);
     // "- 4.0000" for a sent amount, "+ 12.5000" for a received one.
     static QString formatAmount(const Transaction &transaction);
+    // "Jan 05, 2025 14:03:59 UTC+01:00" in local time, naming the zone ("UTC" when it is UTC).
+    static QString formatFullDate(const QDateTime &timestamp);
+    // "Sent 1.5 OVN to <address> on <full date>, transaction ID <id>".
+    static QString describe(const Transaction &transaction);
 
 private:
     QList<Transaction> m_transactions;
 };
 
-// Paints one row: the badge, "Sent"/"Received" with the date, the signed amount with "OVN".
+// Paints one row: the badge, "Sent"/"Received" with the date, the signed amount with "OVN", and
+// an outline around the current row while the list has the focus.
 class TransactionDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

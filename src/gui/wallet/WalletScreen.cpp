@@ -7,8 +7,11 @@
 #include "gui/app/Theme.h"
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/OnboardingScreen.h"
+#include "gui/wallet/HistoryExportButton.h"
+#include "gui/wallet/NodeStatus.h"
 #include "gui/wallet/ReceiveScreen.h"
 #include "gui/wallet/SendTransactionScreen.h"
+#include "gui/wallet/TransactionDetailsScreen.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
@@ -187,6 +190,7 @@ QWidget *WalletScreen::buildOverview()
     amountRow->addWidget(unit, 0, Qt::AlignBottom);
     amountRow->addStretch();
     cardLayout->addLayout(amountRow);
+    cardLayout->addWidget(new NodeStatusLine(m_context, m_wallet.walletService()));
     layout->addWidget(card);
 
     auto *actions = new QHBoxLayout;
@@ -202,7 +206,9 @@ QWidget *WalletScreen::buildOverview()
     actions->addWidget(send);
     layout->addLayout(actions);
 
-    layout->addWidget(Theme::label("recentTitle", tr("Recent Transactions"), Theme::Text::body));
+    auto *recentHeader = new QHBoxLayout;
+    recentHeader->addWidget(Theme::label("recentTitle", tr("Recent Transactions"), Theme::Text::body), 1);
+    layout->addLayout(recentHeader);
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("transactionPanel"));
     panel->setFixedHeight(400);
@@ -213,6 +219,7 @@ QWidget *WalletScreen::buildOverview()
     auto *empty = Theme::label("noTransactions", tr("No transactions yet"), Theme::Text::small);
     empty->setAlignment(Qt::AlignCenter);
     m_model = new TransactionListModel(this);
+    recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, column));
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("transactionList"));
     m_list->setAccessibleName(tr("Recent Transactions"));
@@ -221,6 +228,15 @@ QWidget *WalletScreen::buildOverview()
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    // A click or Enter opens a row. Styles that also activate on a click, or a double click,
+    // would open it twice: only the screen on top opens one.
+    const auto openDetails = [this](const QModelIndex &index) {
+        if (index.isValid() && m_context.navigator.top() == this)
+            m_context.navigator.push(new TransactionDetailsScreen(m_context, m_model->transactions().at(index.row())));
+    };
+    connect(m_list, &QAbstractItemView::clicked, this, openDetails);
+    connect(m_list, &QAbstractItemView::activated, this, openDetails);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->viewport()->setAutoFillBackground(false);

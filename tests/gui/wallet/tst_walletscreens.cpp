@@ -4,6 +4,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/OnboardingScreen.h"
+#include "gui/wallet/HistoryExportButton.h"
 #include "gui/wallet/ReceiveScreen.h"
 #include "gui/wallet/SendTransactionScreen.h"
 #include "gui/wallet/TransactionListModel.h"
@@ -15,12 +16,17 @@
 #include "wallet/WalletCubit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QClipboard>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace std::chrono_literals;
 using W = WalletFixture;
@@ -44,13 +50,18 @@ private:
     MemoryCredentialStore m_inner;
 };
 
+using Blocks = std::vector<std::vector<std::string>>;
+const Blocks kThreeTransactions{{tx(W::kPeer, W::kOwn, "10.0", "1736085780.0", "t1"),
+                                 tx(W::kOwn, W::kPeer, "1.5", "1736085840.0", "t2"),
+                                 tx(W::kPeer, W::kOwn, "0.1", "1736085900.0", "t3")}};
+
 // The whole window over fake nodes and a fake key service, with the wallet home on top of a menu.
 struct Window {
-    explicit Window(std::chrono::milliseconds refresh = 1h, CredentialStore *credentials = nullptr)
+    explicit Window(std::chrono::milliseconds refresh = 1h, CredentialStore *credentials = nullptr,
+                    const Blocks &blocks = kThreeTransactions)
     {
         node.get("/nodes", 404, "");
-        setChain({{tx(W::kPeer, W::kOwn, "10.0", "1736085780.0", "t1"), tx(W::kOwn, W::kPeer, "1.5", "1736085840.0", "t2"),
-                   tx(W::kPeer, W::kOwn, "0.1", "1736085900.0", "t3")}});
+        setChain(blocks);
         node.post("/transactions/new", 201, "{}");
         keyService.reply("POST", "/sign_transaction", {200, R"({"signature":"ab"})", 300ms});
         wallet.settings.defaultNodeUrls = {node.url()};
@@ -82,12 +93,31 @@ struct Window {
 };
 
 bool isLoaded(WalletCubit &cubit) { return std::holds_alternative<WalletLoaded>(cubit.state()); }
+
+// A history whose values only show right in full: an amount beyond four decimals, milliseconds,
+// addresses and ids too long for one line of a narrow window.
+const QString kSender = QStringLiteral("9f3c5a0e7b21d4c68e0f1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7");
+const QString kRecipient = QStringLiteral("04d1e2f3a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9a0b1c2d3e4f5");
+const std::string kReceivedId = "7a1e5c22b0d94f8e9c3b6a5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b8c7d6e5f";
+const std::string kSentId = "e5f6a7b8c9d0e1f2a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f80912";
+const Blocks kHistory{{tx(kSender, W::kOwn, "0.30000000000000004", "1736085785.25", kReceivedId)},
+                      {tx(W::kOwn, kRecipient, "1e-8", "1736085845.0", kSentId)}};
+
+// The value shown in a field of the details screen.
+QString shown(Window &window, const char *name) { return window.find<QTextEdit>(name)->toPlainText(); }
 } // namespace
 
 class WalletScreensTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // A zone with minutes in its offset, so that the full dates must name it exactly.
+        qputenv("TZ", "IST-5:30");
+        tzset();
+    }
+
     void homeShowsEachState()
     {
         Window window;
@@ -100,6 +130,8 @@ private slots:
         QCOMPARE(list->model()->index(1, 0).data(TransactionListModel::AmountRole).toString(), "- 1.5000");
         QCOMPARE(list->model()->index(2, 0).data(TransactionListModel::AmountRole).toString(), "+ 0.1000");
         QCOMPARE(list->model()->index(1, 0).data().toString(), "Sent");
+        auto *exportButton = window.find<QAbstractButton>("exportButton");
+        QVERIFY(exportButton->isEnabled());
 
         // A failed load: the error text with a retry that reloads at once.
         window.node.get("/chain", 500, "");
@@ -114,6 +146,7 @@ private slots:
         window.find<QAbstractButton>("refreshButton")->click();
         QTRY_COMPARE(window.find<QLabel>("balanceAmount")->text(), "0.0000");
         QVERIFY(window.find<QLabel>("noTransactions")->isVisible());
+        QVERIFY(!exportButton->isEnabled()); // nothing to export
     }
 
     void dateFormat()
@@ -176,6 +209,181 @@ private slots:
         QTest::keyClick(home, Qt::Key_Escape); // the home screen has no way back
         QCOMPARE(window.top(), home);
         QCOMPARE(window.navigator().depth(), 2);
+    }
+
+    // A click or Enter opens a row's details, every value in full and the dates in local time
+    // with the zone; Escape or Close returns, and a keyboard user lands on the same row again.
+    void details_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QString>("counterparty");
+        QTest::addColumn<QString>("id");
+        const QString receivedDate = "Jan 05, 2025 19:33:05 UTC+05:30", sentDate = "Jan 05, 2025 19:34:05 UTC+05:30";
+        const QString receivedId = QString::fromStdString(kReceivedId), sentId = QString::fromStdString(kSentId);
+        QTest::newRow("Received, click") << 0 << false << "Received" << "0.30000000000000004 OVN" << receivedDate
+                                         << "From" << kSender << receivedId;
+        QTest::newRow("Received, Enter") << 0 << true << "Received" << "0.30000000000000004 OVN" << receivedDate
+                                         << "From" << kSender << receivedId;
+        QTest::newRow("Sent, click") << 1 << false << "Sent" << "0.00000001 OVN" << sentDate << "To" << kRecipient << sentId;
+        QTest::newRow("Sent, Enter") << 1 << true << "Sent" << "0.00000001 OVN" << sentDate << "To" << kRecipient << sentId;
+    }
+    void details()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, keyboard);
+        QFETCH(QString, direction);
+        QFETCH(QString, amount);
+        QFETCH(QString, date);
+        QFETCH(QString, side);
+        QFETCH(QString, counterparty);
+        QFETCH(QString, id);
+        Window window(1h, nullptr, kHistory);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QWidget *home = window.top();
+        const QModelIndex index = list->model()->index(row, 0);
+
+        // The list tells a screen reader the same facts.
+        QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(list)->child(row);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Description),
+                 QStringLiteral("%1 %2 %3 %4 on %5, transaction ID %6")
+                     .arg(direction, amount, side == "To" ? "to" : "from", counterparty, date, id));
+
+        if (keyboard) {
+            list->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(list->hasFocus());
+            for (int i = 0; i < row; ++i)
+                QTest::keyClick(list, Qt::Key_Down);
+            QCOMPARE(list->currentIndex(), index);
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        }
+        QCOMPARE(window.top()->metaObject()->className(), "TransactionDetailsScreen");
+        QCOMPARE(window.find<QLabel>("directionValue")->text(), direction);
+        QCOMPARE(shown(window, "amountValue"), amount);
+        QCOMPARE(shown(window, "dateValue"), date);
+        QCOMPARE(shown(window, "counterpartyValue"), counterparty);
+        QCOMPARE(window.find<QTextEdit>("counterpartyValue")->accessibleName(), side);
+        QCOMPARE(shown(window, "transactionIdValue"), id);
+
+        if (keyboard)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(window.find<QAbstractButton>("closeButton"), Qt::LeftButton);
+        QTRY_COMPARE(window.top(), home);
+        QCOMPARE(window.navigator().depth(), 2);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentIndex(), index);
+    }
+
+    // Each copy button puts the whole value on the clipboard, the amount as a number to paste.
+    void copyButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("amount") << "copyAmountButton" << "0.30000000000000004" << "Amount copied to clipboard";
+        QTest::newRow("date") << "copyDateButton" << "Jan 05, 2025 19:33:05 UTC+05:30" << "Date copied to clipboard";
+        QTest::newRow("address") << "copyCounterpartyButton" << kSender << "Address copied to clipboard";
+        QTest::newRow("id") << "copyTransactionIdButton" << QString::fromStdString(kReceivedId)
+                            << "Transaction ID copied to clipboard";
+    }
+    void copyButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, copied);
+        QFETCH(QString, message);
+        Window window(1h, nullptr, kHistory);
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QTest::mouseClick(window.find<QAbstractButton>(qPrintable(button)), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+        QCOMPARE(window.messages().currentText(), message);
+    }
+
+    // The periodic reload appends what the chain gained and leaves the keyboard on its row.
+    void reloadKeepsTheCurrentRow()
+    {
+        Window window;
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        Blocks grown = kThreeTransactions;
+        grown.push_back({tx(W::kPeer, W::kOwn, "2.0", "1736085960.0", "t4")});
+        window.setChain(grown);
+        window.find<QAbstractButton>("refreshButton")->click();
+        QTRY_COMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(list->hasFocus());
+    }
+
+    // The history goes to the chosen file in one piece, or nowhere: a failure leaves no file.
+    void exportHistory_data()
+    {
+        QTest::addColumn<QString>("target"); // in a temporary folder; empty when the dialog is cancelled
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("written") << "history.csv" << "written";
+        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("missing folder") << "missing/history.csv" << "error";
+        QTest::newRow("a folder in the way") << "taken" << "error";
+    }
+    void exportHistory()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, outcome);
+        Window window(1h, nullptr, kHistory);
+        QTRY_COMPARE(window.find<QListView>("transactionList")->model()->rowCount(), 2);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("taken"));
+        const QString path = target.isEmpty() ? QString() : dir.filePath(target);
+        QString suggested;
+        auto *button = window.find<HistoryExportButton>("exportButton");
+        button->setPathPicker([&](QWidget *, const QString &offered) {
+            suggested = offered;
+            return path;
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        QCOMPARE(QFileInfo(suggested).path(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QVERIFY2(QRegularExpression("^orvan-history-\\d{4}-\\d{2}-\\d{2}\\.csv$").match(QFileInfo(suggested).fileName()).hasMatch(),
+                 qPrintable(suggested));
+        const QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY(QDir(dir.filePath("taken")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        if (outcome == "written") {
+            QCOMPARE(files, QStringList({"history.csv", "taken"}));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), "date,direction,amount,counterparty,transaction_id\r\n"
+                                     "2025-01-05T14:03:05.250Z,received,0.30000000000000004," + kSender.toUtf8() + "," +
+                                         QByteArray::fromStdString(kReceivedId) + "\r\n"
+                                     "2025-01-05T14:04:05Z,sent,0.00000001," + kRecipient.toUtf8() + "," +
+                                         QByteArray::fromStdString(kSentId) + "\r\n");
+            QCOMPARE(window.messages().currentText(), "History exported to " + path);
+            QCOMPARE(window.messages().currentKind(), MessageBar::Kind::success);
+        } else {
+            QCOMPARE(files, QStringList({"taken"}));
+            if (outcome.isEmpty()) {
+                QCOMPARE(window.messages().currentText(), QString());
+            } else {
+                QVERIFY2(window.messages().currentText().startsWith("Could not export the history to " + path + ": "),
+                         qPrintable(window.messages().currentText()));
+                QCOMPARE(window.messages().currentKind(), MessageBar::Kind::error);
+            }
+        }
     }
 
     void logoutClearsBothStores()

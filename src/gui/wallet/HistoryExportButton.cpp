@@ -1,0 +1,89 @@
+#include "gui/wallet/HistoryExportButton.h"
+
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/wallet/TransactionListModel.h"
+#include "gui/widgets/Icons.h"
+#include "wallet/TransactionCsv.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+// A tray with an arrow coming down into it.
+QIcon exportIcon(const QColor &color)
+{
+    return Icons::fromDrawing(
+        [color](QPainter &painter) {
+            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath path;
+            path.moveTo(12, 3); path.lineTo(12, 15);
+            path.moveTo(7, 10); path.lineTo(12, 15); path.lineTo(17, 10);
+            path.moveTo(4, 15); path.lineTo(4, 20); path.lineTo(20, 20); path.lineTo(20, 15);
+            painter.drawPath(path);
+        },
+        24);
+}
+
+QString pickWithDialog(QWidget *parent, const QString &suggested)
+{
+    return QFileDialog::getSaveFileName(parent, QObject::tr("Export CSV"), suggested, QObject::tr("CSV files (*.csv)"));
+}
+} // namespace
+
+HistoryExportButton::HistoryExportButton(ScreenContext &context, const TransactionListModel &model, QWidget *parent)
+    : QToolButton(parent), m_context(context), m_model(model), m_pickPath(pickWithDialog)
+{
+    const QString tip = tr("Export CSV");
+    setObjectName(QStringLiteral("exportButton"));
+    setAccessibleName(tip);
+    setToolTip(tip);
+    setIcon(exportIcon(Qt::white));
+    setIconSize(QSize(24, 24));
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+
+    const auto follow = [this] { setEnabled(m_model.rowCount() > 0); };
+    connect(&m_model, &QAbstractItemModel::modelReset, this, follow);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, follow);
+    follow();
+    connect(this, &QToolButton::clicked, this, &HistoryExportButton::exportHistory);
+}
+
+QString HistoryExportButton::suggestedPath(const QDate &day)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("orvan-history-%1.csv").arg(day.toString(Qt::ISODate)));
+}
+
+void HistoryExportButton::exportHistory()
+{
+    // What the list shows now is what goes out, whatever a refresh brings while the dialog is open.
+    const QByteArray csv = transactionsCsv(m_model.transactions());
+    ScreenContext &context = m_context;
+    // The dialog runs its own event loop, in which this screen may be closed: only locals from
+    // here on, and the dialog hangs from the window, which outlives every screen.
+    const PathPicker pick = m_pickPath;
+    const QString path = pick(window(), suggestedPath(QDate::currentDate()));
+    if (path.isEmpty())
+        return;
+
+    QSaveFile file(path);
+    // Nothing of the file exists until commit() renames the finished temporary file into place.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (written)
+        context.messages.show(tr("History exported to %1").arg(shown), MessageBar::Kind::success);
+    else
+        context.messages.show(tr("Could not export the history to %1: %2").arg(shown, file.errorString()),
+                              MessageBar::Kind::error);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+struct ScreenContext;
+class WalletService;
+
+// The line under the balance: how many nodes are stored, which node gave the last chain, how long
+// ago and its block count. Pressing it opens NodeStatusScreen. Reads only what the refresh passes
+// and chain reads recorded.
+class NodeStatusLine : public QPushButton {
+    Q_OBJECT
+public:
+    NodeStatusLine(ScreenContext &context, WalletService &service, QWidget *parent = nullptr);
+
+private:
+    void refresh();
+
+    ScreenContext &m_context;
+    WalletService &m_service;
+    QTimer m_clock; // "12 s ago" ages without any new read
+};
+
+// Every stored node with its last outcome.
+class NodeStatusScreen : public QWidget {
+    Q_OBJECT
+public:
+    NodeStatusScreen(ScreenContext &context, WalletService &service, QWidget *parent = nullptr);
+
+private:
+    void refresh();
+
+    WalletService &m_service;
+    QWidget *m_rows = nullptr;
+};

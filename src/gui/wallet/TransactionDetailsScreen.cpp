@@ -1,0 +1,164 @@
+#include "gui/wallet/TransactionDetailsScreen.h"
+
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Theme.h"
+#include "gui/wallet/TransactionListModel.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/ScreenScaffold.h"
+#include "wallet/TransactionCsv.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+const QColor kOrange(QLatin1String(Theme::kPrimary));
+const QColor kSentColor(0xEF, 0x53, 0x50);
+const QColor kReceivedColor(0x66, 0xBB, 0x6A);
+
+// Read-only, selectable text that breaks anywhere: addresses and ids have no spaces to wrap at,
+// and a QLabel would widen the window to fit them on one line.
+class WrappingText : public QTextEdit {
+public:
+    WrappingText(const QString &text, const QFont &font, QWidget *parent = nullptr) : QTextEdit(parent)
+    {
+        setFont(font);
+        setPlainText(text);
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::ClickFocus);
+        setTabChangesFocus(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        viewport()->setCursor(Qt::IBeamCursor);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: white; border: none; }"));
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QTextDocument probe;
+        probe.setDefaultFont(font());
+        probe.setDefaultTextOption(document()->defaultTextOption());
+        probe.setDocumentMargin(0);
+        probe.setPlainText(toPlainText());
+        probe.setTextWidth(std::max(1, width));
+        return int(std::ceil(probe.size().height()));
+    }
+    // The layout asks heightForWidth() for the real height; these must not hang on the current
+    // width, or a height from before the first layout would stick as the minimum.
+    QSize sizeHint() const override { return {240, heightForWidth(240)}; }
+    QSize minimumSizeHint() const override { return {80, fontMetrics().lineSpacing()}; }
+};
+} // namespace
+
+TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Transaction transaction, QWidget *parent)
+    : QWidget(parent), m_context(context), m_transaction(std::move(transaction))
+{
+    setObjectName(QStringLiteral("transactionDetailsScreen"));
+    ScreenScaffold scaffold(this, {.title = tr("Transaction Details"),
+                                   .back = [this] { m_context.navigator.pop(); },
+                                   .maxWidth = 640});
+    QVBoxLayout *column = scaffold.column();
+    column->addWidget(buildSummary());
+    column->addSpacing(24);
+
+    const bool sent = m_transaction.isSent();
+    const QString amount = exactDecimal(m_transaction.amount());
+    const QString date = TransactionListModel::formatFullDate(m_transaction.timestamp());
+    const QList<Field> fields{
+        {"amountValue", "copyAmountButton", tr("Amount"), amount + QStringLiteral(" OVN"), amount, tr("Copy amount"),
+         tr("Amount copied to clipboard")},
+        {"dateValue", "copyDateButton", tr("Date"), date, date, tr("Copy date"), tr("Date copied to clipboard")},
+        {"counterpartyValue", "copyCounterpartyButton", sent ? tr("To") : tr("From"), counterparty(m_transaction),
+         counterparty(m_transaction), tr("Copy address"), tr("Address copied to clipboard"), true},
+        {"transactionIdValue", "copyTransactionIdButton", tr("Transaction ID"), m_transaction.transactionId(),
+         m_transaction.transactionId(), tr("Copy transaction ID"), tr("Transaction ID copied to clipboard"), true},
+    };
+    for (const Field &field : fields) {
+        column->addWidget(buildField(field));
+        column->addSpacing(12);
+    }
+    column->addStretch();
+
+    auto *close = new QPushButton(tr("Close"));
+    Theme::name(close, "closeButton", tr("Close"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 14px; }"));
+    connect(close, &QPushButton::clicked, this, [this] { m_context.navigator.pop(); });
+    scaffold.setFoot(close);
+}
+
+QWidget *TransactionDetailsScreen::buildSummary()
+{
+    const bool sent = m_transaction.isSent();
+    const QColor accent = sent ? kSentColor : kReceivedColor;
+    auto *summary = new QWidget;
+    auto *layout = new QHBoxLayout(summary);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    auto *badge = new QLabel(summary);
+    badge->setFixedSize(56, 56);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(Icons::icon(sent ? Icons::Kind::arrowUp : Icons::Kind::arrowDown, accent, 28).pixmap(28, 28));
+    badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 50); border-radius: 28px;")
+                             .arg(accent.red()).arg(accent.green()).arg(accent.blue()));
+    layout->addWidget(badge);
+
+    auto *direction = Theme::label("directionValue", sent ? tr("Sent") : tr("Received"), Theme::Text::headline, summary);
+    direction->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+    layout->addWidget(direction, 1);
+    return summary;
+}
+
+QWidget *TransactionDetailsScreen::buildField(const Field &field)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("detailsField"));
+    card->setStyleSheet(QStringLiteral("#detailsField { background: #1A1A1A; border-radius: 12px; }"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 10, 8, 14);
+    layout->setSpacing(4);
+
+    auto *top = new QHBoxLayout;
+    auto *caption = Theme::label("detailsCaption", field.caption, Theme::Text::small, card);
+    top->addWidget(caption, 1);
+    auto *copy = Theme::iconButton(field.copyName, field.copyTip, Icons::icon(Icons::Kind::copy, kOrange), 20, card);
+    copy->setAccessibleDescription(field.caption + QStringLiteral(": ") + field.value);
+    const QString text = field.clipboardText, confirmation = field.confirmation;
+    connect(copy, &QToolButton::clicked, this, [this, text, confirmation] {
+        // Public facts of the chain: the plain clipboard, no clearing.
+        QGuiApplication::clipboard()->setText(text);
+        m_context.messages.show(confirmation);
+    });
+    top->addWidget(copy);
+    layout->addLayout(top);
+
+    QFont font = field.monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : this->font();
+    font.setPixelSize(field.monospace ? 15 : 17);
+    auto *value = new WrappingText(field.value, font, card);
+    value->setObjectName(QLatin1String(field.valueName));
+    value->setAccessibleName(field.caption);
+    caption->setBuddy(value);
+    layout->addWidget(value);
+    return card;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "chain/Transaction.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The other side of a transaction: the recipient of a sent one, the sender of a received one.
+inline const QString &counterparty(const Transaction &transaction)
+{
+    return transaction.isSent() ? transaction.recipient() : transaction.sender();
+}
+
+// Every digit of an amount as a plain decimal, never an exponent: the shortest such text that
+// reads back as the same double (12.5 -> "12.5", 12.0 -> "12", 1e-8 -> "0.00000001").
+QString exactDecimal(double value);
+
+// ISO 8601 in UTC, with milliseconds only when there are some ("2026-12-16T17:16:05Z",
+// "2026-12-16T17:16:05.250Z").
+QString isoUtc(const QDateTime &timestamp);
+
+// The history as RFC 4180 CSV in UTF-8: a header row, then one record per transaction in the
+// given order, every line ending in CRLF. Columns: date, direction (sent/received), amount,
+// counterparty, transaction_id. A counterparty or id that a spreadsheet would take for a formula
+// (it starts with =, +, -, @, tab or CR) gets a leading apostrophe.
+QByteArray transactionsCsv(const QList<Transaction> &transactions);

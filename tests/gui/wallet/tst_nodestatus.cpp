@@ -1,0 +1,81 @@
+#include "gui/app/Application.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/wallet/NodeStatus.h"
+#include "gui/wallet/WalletScreen.h"
+#include "support/FakeServer.h"
+#include "support/WalletFixture.h"
+#include "wallet/WalletCubit.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using W = WalletFixture;
+
+// The status line under the balance and its panel, over one answering and one refusing node
+// and one that cannot be reached.
+class NodeStatusTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineAndPanelShowWhatTheReadsFound()
+    {
+        FakeServer answering, refusing;
+        answering.get("/nodes", 404, "");
+        answering.get("/chain", 200, chain({{}, {}, {tx(W::kPeer, W::kOwn, "3.0")}}));
+        refusing.get("/nodes", 503, "");
+        refusing.get("/chain", 503, "");
+        const QString unreachable = QStringLiteral("http://127.0.0.1:1");
+        WalletFixture wallet;
+        wallet.settings.defaultNodeUrls = {refusing.url(), answering.url(), unreachable};
+        Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        app.window().resize(1100, 800);
+        app.window().show();
+        Navigator &navigator = app.window().navigator();
+        navigator.pushReplacement(new WalletScreen(app.window().context()));
+
+        auto *line = navigator.top()->findChild<QAbstractButton *>(QStringLiteral("nodeStatusButton"));
+        QVERIFY(line);
+        QTRY_COMPARE(line->text(), "3 nodes · last chain from " + answering.url() + ", just now, 3 blocks");
+        QCOMPARE(line->accessibleName(), line->text());
+        const int requests = answering.count("GET", "/chain") + answering.count("GET", "/nodes") +
+                             refusing.count("GET", "/chain") + refusing.count("GET", "/nodes");
+
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_Space);
+        QTRY_COMPARE(navigator.top()->metaObject()->className(), "NodeStatusScreen");
+        QStringList rows;
+        for (const QLabel *url : navigator.top()->findChildren<QLabel *>(QStringLiteral("nodeUrl")))
+            rows << url->text() + " | " + url->parentWidget()->findChild<QLabel *>(QStringLiteral("nodeOutcome"))->text();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], refusing.url() + " | refused with status 503");
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(answering.url()) + R"( \| answered in \d+ ms$)")
+                     .match(rows[1]).hasMatch(), qPrintable(rows[1]));
+        QVERIFY2(rows[2].startsWith(unreachable + " | failed: "), qPrintable(rows[2]));
+
+        // The panel is made of what was recorded: opening it asked no node anything.
+        QCOMPARE(answering.count("GET", "/chain") + answering.count("GET", "/nodes") +
+                     refusing.count("GET", "/chain") + refusing.count("GET", "/nodes"),
+                 requests);
+        QTest::keyClick(navigator.top(), Qt::Key_Escape);
+        QTRY_COMPARE(navigator.top()->metaObject()->className(), "WalletScreen");
+    }
+
+    void beforeAnyReadTheNodesAreNotYetAsked()
+    {
+        WalletFixture wallet;
+        wallet.settings.defaultNodeUrls = {QStringLiteral("http://127.0.0.1:1")};
+        Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        auto &service = app.registry().get<WalletCubit>().walletService();
+        NodeStatusLine line(app.window().context(), service);
+        QCOMPARE(line.text(), "1 node · no chain read yet");
+        NodeStatusScreen panel(app.window().context(), service);
+        QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("nodeOutcome"))->text(), "not yet asked");
+    }
+};
+
+QTEST_MAIN(NodeStatusTest)
+#include "tst_nodestatus.moc"

@@ -1,0 +1,119 @@
+#include "wallet/TransactionCsv.h"
+
+#include <QtTest>
+
+#include <charconv>
+#include <limits>
+
+namespace {
+const QDateTime kWhole = QDateTime::fromString(QStringLiteral("2026-12-16T17:16:05Z"), Qt::ISODate);
+
+Transaction sent(const QString &to, double amount, const QString &id, const QDateTime &at = kWhole)
+{
+    return {QStringLiteral("own"), to, amount, at, id, true};
+}
+Transaction received(const QString &from, double amount, const QString &id, const QDateTime &at = kWhole)
+{
+    return {from, QStringLiteral("own"), amount, at, id, false};
+}
+} // namespace
+
+class TransactionCsvTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void amounts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fraction") << 12.5 << "12.5";
+        QTest::newRow("whole") << 12.0 << "12";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("small, no exponent") << 1e-8 << "0.00000001";
+        QTest::newRow("large, no exponent") << 1e21 << "1000000000000000000000";
+        QTest::newRow("many digits") << 123456789012.345 << "123456789012.345";
+        QTest::newRow("negative") << -3.25 << "-3.25";
+    }
+    void amounts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(exactDecimal(value), text);
+    }
+
+    // The extremes of a double come out in plain digits that read back as the same value.
+    void extremesReadBack()
+    {
+        for (const double value : {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), 1e300,
+                                   -1e-300}) {
+            const QByteArray text = exactDecimal(value).toLatin1();
+            QVERIFY2(!text.contains('e'), text.constData());
+            double back = 0;
+            const auto result = std::from_chars(text.constData(), text.constData() + text.size(), back);
+            QCOMPARE(result.ptr, text.constData() + text.size());
+            QCOMPARE(back, value);
+        }
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QDateTime>("timestamp");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole seconds") << kWhole << "2026-12-16T17:16:05Z";
+        QTest::newRow("milliseconds") << kWhole.addMSecs(250) << "2026-12-16T17:16:05.250Z";
+        QTest::newRow("one millisecond") << kWhole.addMSecs(1) << "2026-12-16T17:16:05.001Z";
+        QTest::newRow("given with an offset") << QDateTime(QDate(2026, 12, 17), QTime(0, 46, 5), QTimeZone(7 * 3600 + 1800))
+                                              << "2026-12-16T17:16:05Z";
+        QTest::newRow("before 1970") << QDateTime::fromMSecsSinceEpoch(-1500, QTimeZone::utc()) << "1969-12-31T23:59:58.500Z";
+    }
+    void dates()
+    {
+        QFETCH(QDateTime, timestamp);
+        QFETCH(QString, text);
+        QCOMPARE(isoUtc(timestamp), text);
+    }
+
+    void csv_data()
+    {
+        QTest::addColumn<QList<Transaction>>("transactions");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray header = "date,direction,amount,counterparty,transaction_id\r\n";
+        QTest::newRow("no history") << QList<Transaction>{} << header;
+        QTest::newRow("plain fields, in the given order")
+            << QList<Transaction>{received("alice", 10.0, "t1"), sent("bob", 1e-8, "t2", kWhole.addMSecs(1500)),
+                                  received("carol", 1e21, "t3")}
+            << header + "2026-12-16T17:16:05Z,received,10,alice,t1\r\n"
+                        "2026-12-16T17:16:06.500Z,sent,0.00000001,bob,t2\r\n"
+                        "2026-12-16T17:16:05Z,received,1000000000000000000000,carol,t3\r\n";
+        QTest::newRow("comma") << QList<Transaction>{sent("a,b", 0.1, "t")}
+                               << header + "2026-12-16T17:16:05Z,sent,0.1,\"a,b\",t\r\n";
+        QTest::newRow("quotes doubled") << QList<Transaction>{received("say \"hi\"", 12.5, "\"")}
+                                        << header + "2026-12-16T17:16:05Z,received,12.5,\"say \"\"hi\"\"\",\"\"\"\"\r\n";
+        QTest::newRow("line feed") << QList<Transaction>{sent("two\nlines", 0.1, "t")}
+                                   << header + "2026-12-16T17:16:05Z,sent,0.1,\"two\nlines\",t\r\n";
+        QTest::newRow("CR LF") << QList<Transaction>{sent("a", 0.1, "x\r\ny")}
+                               << header + "2026-12-16T17:16:05Z,sent,0.1,a,\"x\r\ny\"\r\n";
+        QTest::newRow("lone CR") << QList<Transaction>{sent("a\rb", 0.1, "t")}
+                                 << header + "2026-12-16T17:16:05Z,sent,0.1,\"a\rb\",t\r\n";
+        QTest::newRow("spaces and semicolons stay bare") << QList<Transaction>{sent(" a;b ", 0.1, "t")}
+                                                         << header + "2026-12-16T17:16:05Z,sent,0.1, a;b ,t\r\n";
+        QTest::newRow("formula-like values stay text")
+            << QList<Transaction>{received("=HYPERLINK(\"http://x.example\")", 0.1, "@SUM(A1)"),
+                                  sent("+1", 0.1, "-1"), sent("a=b", 0.1, "\tt")}
+            << header + "2026-12-16T17:16:05Z,received,0.1,\"'=HYPERLINK(\"\"http://x.example\"\")\",'@SUM(A1)\r\n"
+                        "2026-12-16T17:16:05Z,sent,0.1,'+1,'-1\r\n"
+                        "2026-12-16T17:16:05Z,sent,0.1,a=b,'\tt\r\n";
+        QTest::newRow("UTF-8") << QList<Transaction>{received(QStringLiteral("Zoë €"), 0.1, "t")}
+                               << header + "2026-12-16T17:16:05Z,received,0.1,Zo\xc3\xab \xe2\x82\xac,t\r\n";
+    }
+    void csv()
+    {
+        QFETCH(QList<Transaction>, transactions);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(transactionsCsv(transactions), expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(TransactionCsvTest)
+#include "tst_transactioncsv.moc"
