@@ -521,25 +521,6 @@ public:
         return n;
     }
 
-    ssize_t readBuffered(char *ptr, size_t size)
-    {
-        if (m_offset == m_filled) {
-            if (!wait(POLLIN, m_readTimeout))
-                return -1;
-            if (size >= m_buffer.size())
-                return receive(ptr, size);
-            const ssize_t n = receive(m_buffer.data(), m_buffer.size());
-            if (n <= 0)
-                return n;
-            m_offset = 0;
-            m_filled = static_cast<std::size_t>(n);
-        }
-        const std::size_t n = std::min(size, m_filled - m_offset);
-        std::memcpy(ptr, m_buffer.data() + m_offset, n);
-        m_offset += n;
-        return static_cast<ssize_t>(n);
-    }
-
     ssize_t write(const char *ptr, size_t size) override
     {
         if (!is_writable())
@@ -574,6 +555,25 @@ public:
     Clock::duration timeLeft() const { return m_deadline - Clock::now(); }
 
 private:
+    ssize_t readBuffered(char *ptr, size_t size)
+    {
+        if (m_offset == m_filled) {
+            if (!wait(POLLIN, m_readTimeout))
+                return -1;
+            if (size >= m_buffer.size())
+                return receive(ptr, size);
+            const ssize_t n = receive(m_buffer.data(), m_buffer.size());
+            if (n <= 0)
+                return n;
+            m_offset = 0;
+            m_filled = static_cast<std::size_t>(n);
+        }
+        const std::size_t n = std::min(size, m_filled - m_offset);
+        std::memcpy(ptr, m_buffer.data() + m_offset, n);
+        m_offset += n;
+        return static_cast<ssize_t>(n);
+    }
+
     // Ready within `timeout` and before the deadline (a hang-up or an error counts as ready:
     // the read or write that follows reports it).
     bool wait(short events, Clock::duration timeout) const
