@@ -33,6 +33,16 @@ QString formatDouble(double value)
     return text;
 }
 
+QString exactDecimal(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("NaN") : value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    // The longest plain form of a double (the smallest subnormal) has 326 characters.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
 QString fourDecimals(double value)
 {
     return QString::number(value, 'f', 4);

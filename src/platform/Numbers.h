@@ -9,6 +9,10 @@
 // bodies, logs and on screen.
 QString formatDouble(double value);
 
+// Every digit of an amount as a plain decimal, never an exponent: the shortest such text that
+// reads back as the same double (12.5 -> "12.5", 12.0 -> "12", 1e-8 -> "0.00000001").
+QString exactDecimal(double value);
+
 // Four decimals for amounts on screen ("12.5000").
 QString fourDecimals(double value);
 

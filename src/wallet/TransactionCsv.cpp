@@ -1,7 +1,5 @@
 #include "wallet/TransactionCsv.h"
 
-#include <charconv>
-#include <cmath>
 
 namespace {
 QString csvField(QString text)
@@ -20,16 +18,6 @@ QString chainText(const QString &text)
     return !text.isEmpty() && formulaStarts.contains(text.front()) ? u'\'' + text : text;
 }
 } // namespace
-
-QString exactDecimal(double value)
-{
-    if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NaN") : value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    // The longest plain form of a double (the smallest subnormal) has 326 characters.
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
-}
 
 QString isoUtc(const QDateTime &timestamp)
 {

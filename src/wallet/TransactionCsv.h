@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/Transaction.h"
+#include "platform/Numbers.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,10 +12,6 @@ inline const QString &counterparty(const Transaction &transaction)
 {
     return transaction.isSent() ? transaction.recipient() : transaction.sender();
 }
-
-// Every digit of an amount as a plain decimal, never an exponent: the shortest such text that
-// reads back as the same double (12.5 -> "12.5", 12.0 -> "12", 1e-8 -> "0.00000001").
-QString exactDecimal(double value);
 
 // ISO 8601 in UTC, with milliseconds only when there are some ("2026-12-16T17:16:05Z",
 // "2026-12-16T17:16:05.250Z").

@@ -1,7 +1,5 @@
 #include "wallet/WalletCubit.h"
 
-#include <QLocale>
-
 #include "platform/AppError.h"
 #include "platform/Async.h"
 #include "platform/Diag.h"
@@ -105,7 +103,7 @@ bool WalletCubit::notePayments(const QList<Transaction> &transactions, bool keys
         if (compare) {
             news = true;
             total += transaction.amount();
-            const QString digits = QString::number(transaction.amount(), 'f', QLocale::FloatingPointShortest);
+            const QString digits = exactDecimal(transaction.amount());
             const qsizetype point = digits.indexOf(u'.');
             decimals = std::max(decimals, point < 0 ? 0 : int(digits.size() - point - 1));
         }

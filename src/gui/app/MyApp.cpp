@@ -9,22 +9,14 @@
 #include "gui/app/Theme.h"
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/wallet/WalletScreen.h"
+#include "platform/Numbers.h"
 #include "platform/PreferenceStore.h"
 #include "wallet/WalletCubit.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QStackedWidget>
 
 #include <algorithm>
-
-namespace {
-// The shortest digits that read back as the same amount, never in exponent form: 12.5, 0.01, 100.
-QString amountText(double value)
-{
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
-}
-} // namespace
 
 MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
     : QMainWindow(parent),
@@ -79,7 +71,7 @@ void MyApp::announcePayments(double total)
     // The password screen tells nothing about the account it guards.
     if (!isWalletUnlocked())
         return;
-    const QString text = tr("Received %1 OVN").arg(amountText(total));
+    const QString text = tr("Received %1 OVN").arg(exactDecimal(total));
     m_lastPayment = text;
     m_messages->show(text, MessageBar::Kind::success);
     if (!isActiveWindow())
