@@ -20,3 +20,8 @@ Json parseJson(const QByteArray &bytes)
         throw FormatError("FormatException: not valid JSON (a number beyond the range of a double)");
     }
 }
+
+// The text of a request body: compact, members in their order, every real number in
+// formatDouble's shortest form (5.0, 1e-5) rather than nlohmann's (1e-05). Throws AppError for a
+// NaN or an infinity, which JSON cannot write.
+QByteArray requestBody(const nlohmann::ordered_json &json);

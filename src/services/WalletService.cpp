@@ -75,6 +75,7 @@ WalletService::WalletService(PreferenceStore &preferences, CredentialStore &cred
       m_credentials(credentials),
       m_http(http)
 {
+    m_scanPool.setMaxThreadCount(1);
     _startNodeUpdateTimer();
     startDetached(_updateKeys());
 }
@@ -100,6 +101,9 @@ QCoro::Task<void> WalletService::_updateKeys()
         const std::optional<QString> publicKey = m_preferences.string(PrefKey::publicKey);
         if (!publicKey)
             throw AppError(QStringLiteral("No public key found in the preference store"));
+        // Forgetting the keys already made reads fresh; a first load is not a change.
+        if (!m_publicKey.isEmpty() && *publicKey != m_publicKey)
+            startFreshReads();
         m_publicKey = *publicKey;
         diag(QStringLiteral("Keys loaded for public key ") + m_publicKey);
     } catch (const std::exception &e) {
@@ -111,6 +115,12 @@ void WalletService::forgetKeys()
 {
     m_privateKey.clear();
     m_publicKey.clear();
+    startFreshReads();
+}
+
+void WalletService::startFreshReads()
+{
+    m_joinableFrom = m_readsStarted + 1;
 }
 
 std::optional<QStringList> WalletService::getServers() const
@@ -194,6 +204,8 @@ QCoro::Task<void> WalletService::updateKnownNodes()
 class WalletService::PendingRead : public QObject {
     Q_OBJECT
 public:
+    explicit PendingRead(quint64 number) : number(number) {}
+    const quint64 number; // reads are numbered in the order they start
     bool done = false;
     WalletReading result;
     std::exception_ptr failure;
@@ -235,8 +247,9 @@ QCoro::Task<WalletReading> WalletService::readChain()
 {
     const QPointer<WalletService> self(this);
     std::shared_ptr<PendingRead> read = m_read;
-    if (!read) {
-        read = m_read = std::make_shared<PendingRead>();
+    // A read that started before a send or a change of keys may miss what the caller waits for.
+    if (!read || read->number < m_joinableFrom) {
+        read = m_read = std::make_shared<PendingRead>(++m_readsStarted);
         startDetached(runRead(read));
     }
     if (!read->done)
@@ -282,7 +295,6 @@ QCoro::Task<WalletReading> WalletService::readOnce()
                 continue;
             m_lastChain = ChainSource{url, QDateTime::currentDateTimeUtc(), scan->length};
             emit nodeStatusChanged();
-            diag(QStringLiteral("the legnth of chain is ") + QString::number(scan->length));
             WalletReading reading{0.0, scan->transactions};
             for (const Transaction &transaction : std::as_const(reading.transactions)) {
                 if (transaction.recipient() == own)
@@ -308,6 +320,7 @@ QCoro::Task<std::optional<WalletService::LastScan>> WalletService::scanNode(QStr
     struct Outcome {
         int status = 0;
         LastScan scan;
+        bool parsed = false; // the block count is known
         std::optional<std::string> failure;
     };
     // A named future: GCC 12 destroys the temporaries of a co_await expression twice.
@@ -325,6 +338,7 @@ QCoro::Task<std::optional<WalletService::LastScan>> WalletService::scanNode(QStr
                         m_scanner.release();
                 });
                 outcome.scan.length = m_scanner.parse(response.body);
+                outcome.parsed = true;
                 response.body = QByteArray(); // the document holds what the walk needs
                 outcome.scan.transactions = m_scanner.collect(ownAddress);
             }
@@ -337,6 +351,10 @@ QCoro::Task<std::optional<WalletService::LastScan>> WalletService::scanNode(QStr
     clock.start();
     Outcome outcome = co_await work;
     ensureAlive(self);
+    // Known before the walk, so it is logged also when the walk fails.
+    if (outcome.parsed || (outcome.status == 304 && !etag.isEmpty()))
+        diag(QStringLiteral("the legnth of chain is ") +
+             QString::number(outcome.parsed ? outcome.scan.length : last.length));
     recordOutcome(url, outcome.failure ? NodeOutcome{.kind = NodeOutcome::Kind::failed,
                                                      .error = QString::fromStdString(*outcome.failure)}
                                        : answerOutcome(outcome.status, clock.elapsed()));
@@ -374,15 +392,14 @@ QCoro::Task<SignedTransaction> WalletService::signTransaction(QString privateKey
     request["private_key"] = privateKey.toStdString();
     request["recipient"] = recipient.toStdString();
     request["amount"] = amount;
-    const std::string body = request.dump();
     const HttpResponse response = co_await m_http.postJson(
-        m_keyServiceUrl + QStringLiteral("/sign_transaction"), QByteArray::fromStdString(body));
+        m_keyServiceUrl + QStringLiteral("/sign_transaction"), requestBody(request));
     ensureAlive(self);
 
     nlohmann::ordered_json logged;
     logged["recipient"] = request["recipient"];
     logged["amount"] = amount;
-    diag(QStringLiteral("data is ") + QString::fromStdString(logged.dump()));
+    diag(QStringLiteral("data is ") + QString::fromUtf8(requestBody(logged)));
 
     if (response.status != 200)
         throw AppError(QStringLiteral("Failed to sign transaction"));
@@ -403,7 +420,7 @@ QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double am
             throw AppError(kNoNodes);
         const SignedTransaction signedTransaction =
             co_await prepareTransactionForSending(std::move(recipient), amount);
-            ensureAlive(self);
+        ensureAlive(self);
         std::shuffle(nodes->begin(), nodes->end(), *QRandomGenerator::global());
         const QString data = QString::fromUtf8(signedTransaction.json);
         for (const QString &node : std::as_const(*nodes)) {
@@ -416,8 +433,10 @@ QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double am
                 diag(QStringLiteral("Response from ") + node + QStringLiteral(": ") +
                      QString::number(response.status));
                 diag(QStringLiteral("the data is ") + data);
-                if (response.status == 201)
+                if (response.status == 201) {
+                    startFreshReads();
                     co_return QStringLiteral("Transaction sent successfully to ") + node + u'!';
+                }
             } catch (const std::exception &e) {
                 diag(QStringLiteral("Error sending transaction to ") + node + QStringLiteral(": ") + errorText(e));
             }

@@ -71,7 +71,8 @@ public:
     // list is stored; a failing node costs only its own turn.
     QCoro::Task<void> updateKnownNodes();
     // One chain read from the first node that answers: the balance and the own address's
-    // transactions in chain order. A read asked for while one runs joins it, so a load costs
+    // transactions in chain order. A read asked for while one runs joins it (unless that one
+    // started before the last send or change of keys), so a load costs
     // one download; a node whose chain is unchanged since its last read answers 304 and its
     // last scan serves again. A failure reads "Error calculating balance: ...".
     QCoro::Task<WalletReading> readWallet();
@@ -112,6 +113,8 @@ private:
     };
 
     void _startNodeUpdateTimer();
+    // Reads that started before now are not joined any more.
+    void startFreshReads();
     void recordOutcome(const QString &url, NodeOutcome outcome);
     QCoro::Task<WalletReading> readChain();
     QCoro::Task<void> runRead(std::shared_ptr<PendingRead> read);
@@ -130,6 +133,8 @@ private:
     HttpClient &m_http;
     QTimer m_nodeUpdateTimer;
     std::shared_ptr<PendingRead> m_read;
+    quint64 m_readsStarted = 0;
+    quint64 m_joinableFrom = 0;
     QHash<QString, LastScan> m_lastScans;
     QHash<QString, NodeOutcome> m_nodeOutcomes;
     std::optional<ChainSource> m_lastChain;

@@ -38,6 +38,8 @@ private slots:
     void sendResults_data();
     void sendResults();
     void sendPostsTheSignedBytesToTheNodes();
+    void signingBodyWritesShortestNumbers_data();
+    void signingBodyWritesShortestNumbers();
     void responseLineQuotesTheNodeAsGiven();
 
 private:
@@ -193,14 +195,16 @@ void WalletServiceTest::nodeFallback_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<bool>("errorLogged");
+    QTest::addColumn<bool>("lengthLogged");
 
     const QString integerAmount =
         QString::fromStdString(chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5")}}));
-    QTest::newRow("404 is skipped silently") << 404 << "" << 0 << false;
-    QTest::newRow("integer-written amount fails the node") << 200 << integerAmount << 0 << true;
-    QTest::newRow("body not JSON") << 200 << R"({"chain":[)" << 0 << true;
-    QTest::newRow("no chain array") << 200 << R"({"blocks":[]})" << 0 << true;
-    QTest::newRow("hanging node is given up") << 200 << "{}" << 5000 << true;
+    QTest::newRow("404 is skipped silently") << 404 << "" << 0 << false << false;
+    // The block count is known before the walk that fails.
+    QTest::newRow("integer-written amount fails the node") << 200 << integerAmount << 0 << true << true;
+    QTest::newRow("body not JSON") << 200 << R"({"chain":[)" << 0 << true << false;
+    QTest::newRow("no chain array") << 200 << R"({"blocks":[]})" << 0 << true << false;
+    QTest::newRow("hanging node is given up") << 200 << "{}" << 5000 << true << false;
 }
 
 void WalletServiceTest::nodeFallback()
@@ -209,6 +213,7 @@ void WalletServiceTest::nodeFallback()
     QFETCH(QString, body);
     QFETCH(int, delayMs);
     QFETCH(bool, errorLogged);
+    QFETCH(bool, lengthLogged);
 
     FakeServer first, second;
     first.reply("GET", "/chain", {status, body.toStdString(), std::chrono::milliseconds(delayMs)});
@@ -222,6 +227,10 @@ void WalletServiceTest::nodeFallback()
     QCOMPARE(m_diag->linesStartingWith("Error retrieving transactions from " + first.url() + ": ").size(),
              errorLogged ? 1 : 0);
     QCOMPARE(second.count("GET", "/chain"), 1);
+    // The second node's count, and before it the first one's when its walk failed.
+    const QStringList lengths = m_diag->linesStartingWith("the legnth of chain is ");
+    const QStringList expected(lengthLogged ? 2 : 1, QStringLiteral("the legnth of chain is 1"));
+    QCOMPARE(lengths, expected);
 }
 
 void WalletServiceTest::allNodesFailing()
@@ -397,6 +406,35 @@ void WalletServiceTest::sendPostsTheSignedBytesToTheNodes()
             if (request.method == "GET")
                 QVERIFY(!request.hasHeader("Content-Type"));
     }
+}
+
+void WalletServiceTest::signingBodyWritesShortestNumbers_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("whole") << 5.0 << "5.0";
+    QTest::newRow("small") << 1e-5 << "0.00001";
+    QTest::newRow("tiny") << 1e-7 << "1e-7";
+    QTest::newRow("large") << 1e16 << "10000000000000000.0";
+    QTest::newRow("huge") << 1e22 << "1e+22";
+    QTest::newRow("inexact sum") << 0.1 + 0.2 << "0.30000000000000004";
+}
+
+void WalletServiceTest::signingBodyWritesShortestNumbers()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, written);
+    FakeServer keyService;
+    keyService.post("/sign_transaction", 400, "{}");
+    WalletFixture wallet;
+    wallet.settings.keyServiceUrl = keyService.url();
+    WalletService service(wallet.preferences, wallet.credentials, wallet.http, wallet.settings);
+    runTask(service._updateKeys());
+
+    QCOMPARE(failureOf(service.prepareTransactionForSending("r", amount)), "Exception: Failed to sign transaction");
+    QCOMPARE(keyService.requests().front().body, R"({"private_key":")" + WalletFixture::kPrivateKey.toStdString() +
+                                                     R"(","recipient":"r","amount":)" + written.toStdString() + "}");
+    QCOMPARE(m_diag->linesStartingWith("data is "), QStringList{R"(data is {"recipient":"r","amount":)" + written + "}"});
 }
 
 void WalletServiceTest::responseLineQuotesTheNodeAsGiven()

@@ -145,6 +145,26 @@ private slots:
         QCOMPARE(seen.kinds, (QStringList{"InProgress", "Loaded", "Loading", "Loaded"}));
     }
 
+    // The reload after a send never joins a read that began before it.
+    void reloadAfterSendReadsAfterTheSend()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        node.reply("GET", "/chain", {200, chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")}}), 1500ms});
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keyService.url();
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        auto cubit = makeCubit(wallet, 1h);
+        QTRY_COMPARE(node.count("GET", "/chain"), 1); // the first load is downloading the old chain
+
+        node.get("/chain", 200, chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")},
+                                       {tx(WalletFixture::kOwn, WalletFixture::kPeer, "1.0")}}));
+        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0)),
+                 "Transaction sent successfully to " + node.url() + "!");
+        QCOMPARE(std::get<WalletLoaded>(cubit->state()).balance, 4.0);
+        QCOMPARE(node.count("GET", "/chain"), 2);
+    }
+
     void failedReloadAfterSendEndsInError()
     {
         FakeServer node, keyService;
