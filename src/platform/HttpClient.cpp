@@ -61,8 +61,13 @@ CURL *threadHandle()
 
 struct Transfer {
     HttpResponse response;
+    CURL *curl = nullptr;
     qint64 cap = 0;
     bool tooLarge = false;
+    const HttpClient::BodyStream *stream = nullptr;
+    bool streaming = false;
+    bool started = false;
+    std::optional<std::string> streamFailure;
     const std::atomic<bool> *closing = nullptr;
     const std::atomic<bool> *cancelled = nullptr;
 };
@@ -71,6 +76,26 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<Transfer *>(user);
     const size_t bytes = size * count;
+    if (transfer->stream && !transfer->started) {
+        transfer->started = true;
+        long status = 0;
+        curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+        transfer->streaming = status == 200;
+        if (transfer->streaming && transfer->stream->onStart) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            transfer->stream->onStart(qint64(length));
+        }
+    }
+    if (transfer->streaming) {
+        try {
+            transfer->stream->onData(data, bytes);
+            return bytes;
+        } catch (const std::exception &e) {
+            transfer->streamFailure = e.what();
+            return 0; // ends the transfer with a write error
+        }
+    }
     QByteArray &body = transfer->response.body;
     if (body.size() + qint64(bytes) > transfer->cap) {
         transfer->tooLarge = true;
@@ -90,6 +115,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     const qsizetype colon = line.indexOf(':');
     if (line.startsWith("HTTP/")) {
         transfer->response.etag.clear(); // a new response (after a 100 Continue) starts afresh
+        transfer->started = false;
     } else if (colon > 0) {
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
@@ -172,11 +198,20 @@ HttpResponse HttpClient::fetch(const QString &url, const QByteArray &ifNoneMatch
     return perform(url, nullptr, ifNoneMatch, cancelled);
 }
 
+HttpResponse HttpClient::fetch(const QString &url, const QByteArray &ifNoneMatch, const std::atomic<bool> *cancelled,
+                               const BodyStream &stream) const
+{
+    checkTransport(url);
+    return perform(url, nullptr, ifNoneMatch, cancelled, &stream);
+}
+
 HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody, const QByteArray &ifNoneMatch,
-                                 const std::atomic<bool> *cancelled) const
+                                 const std::atomic<bool> *cancelled, const BodyStream *stream) const
 {
     CURL *curl = threadHandle();
     Transfer transfer;
+    transfer.curl = curl;
+    transfer.stream = stream;
     transfer.cap = m_options.maxBodyBytes;
     transfer.closing = &m_closing;
     transfer.cancelled = cancelled;
@@ -200,6 +235,8 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    if (stream) // fewer, larger pieces for the parser
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 512L * 1024);
 
     Headers headers;
     if (jsonBody) {
@@ -214,6 +251,8 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
     const CURLcode result = curl_easy_perform(curl);
+    if (transfer.streamFailure)
+        throw NetworkError(url.toStdString() + ": " + *transfer.streamFailure);
     if (transfer.tooLarge)
         throw NetworkError("The answer of " + url.toStdString() + " is larger than " + std::to_string(transfer.cap) + " bytes");
     if (result == CURLE_OPERATION_TIMEDOUT)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 struct HttpResponse {
     int status = 0;
@@ -50,9 +51,20 @@ public:
     HttpResponse fetch(const QString &url, const QByteArray &ifNoneMatch = {},
                        const std::atomic<bool> *cancelled = nullptr) const;
 
+    // Where a 200 answer's body goes as it arrives, instead of into the response (whose body
+    // then stays empty); answers with other statuses are kept as usual. No size cap applies to a
+    // streamed body: nothing of it is held here.
+    struct BodyStream {
+        // Once, before the first byte: the announced length, or -1.
+        std::function<void(qint64 contentLength)> onStart;
+        std::function<void(const char *data, std::size_t size)> onData;
+    };
+    HttpResponse fetch(const QString &url, const QByteArray &ifNoneMatch, const std::atomic<bool> *cancelled,
+                       const BodyStream &stream) const;
+
 private:
     HttpResponse perform(const QString &url, const QByteArray *jsonBody, const QByteArray &ifNoneMatch,
-                         const std::atomic<bool> *cancelled = nullptr) const;
+                         const std::atomic<bool> *cancelled = nullptr, const BodyStream *stream = nullptr) const;
     QCoro::Task<HttpResponse> send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch);
 
     Options m_options;

@@ -27,11 +27,15 @@ FakeServer::FakeServer(bool resetsConnections) : m_server(std::make_unique<httpl
         Reply reply{404, R"({"error":"not found"})"};
         {
             std::unique_lock lock(m_mutex);
-            Request recorded{request.method, request.path, request.body, {}};
+            Request recorded{request.method, request.path, request.body, {}, request.target};
             for (const auto &[key, value] : request.headers)
                 recorded.headers.emplace(key, value);
             m_requests.push_back(std::move(recorded));
-            if (const auto it = m_replies.find({request.method, request.path}); it != m_replies.end())
+            // A reply set for the whole target (with its query) comes before one for the path.
+            auto it = m_replies.find({request.method, request.target});
+            if (it == m_replies.end())
+                it = m_replies.find({request.method, request.path});
+            if (it != m_replies.end())
                 reply = it->second;
             if (reply.delay.count() > 0)
                 m_stopping.wait_for(lock, reply.delay, [this] { return m_stopped; });

@@ -16,7 +16,7 @@ class Server;
 }
 
 // A scripted HTTP server on a free loopback port, on a thread of its own. It answers each
-// method and path with the reply set for it (404 otherwise) and records every request. A reply
+// method and path (or path with query) with the reply set for it (404 otherwise) and records every request. A reply
 // can also misbehave the way a broken or hostile node does.
 class FakeServer {
 public:
@@ -45,6 +45,7 @@ public:
         std::string path;
         std::string body;
         std::multimap<std::string, std::string> headers;
+        std::string target; // the path with its query
         bool hasHeader(const std::string &name) const;
         std::string header(const std::string &name) const;
     };
