@@ -22,6 +22,13 @@ std::string dumpCompact(const nlohmann::ordered_json &value)
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::array<char, 64> hashArray(const std::string &hex)
+{
+    std::array<char, 64> out{};
+    std::copy_n(hex.begin(), std::min(hex.size(), out.size()), out.begin());
+    return out;
+}
+
 [[noreturn]] void damaged(const std::filesystem::path &file, const std::string &why)
 {
     throw std::runtime_error("the chain file " + file.string() + " is damaged: " + why);
@@ -185,6 +192,7 @@ void Ledger::loadBlockLocked(const nlohmann::json &item)
         if (legacy.empty() || block.previousHash != sha256Hex(legacy))
             damaged(m_chainFile, where + " does not follow its predecessor");
         m_lastHash = sha256Hex(legacy);
+        m_blockHashes.back() = hashArray(m_lastHash);
         m_blockTexts.back() = std::move(legacy);
     }
     for (const auto &entry : item["transactions"]) {
@@ -234,6 +242,7 @@ void Ledger::pushLocked(Block block, std::string text)
     if (text.empty())
         text = renderBlock(block);
     m_lastHash = sha256Hex(text);
+    m_blockHashes.push_back(hashArray(m_lastHash));
     m_blockTexts.push_back(std::move(text));
     m_blocks.push_back(std::move(block));
 }
@@ -306,6 +315,7 @@ void Ledger::publishLocked()
     // Extended by one block, not rebuilt: a block costs the same at any chain length.
     for (std::size_t i = m_chainPrefix.empty() ? 0 : m_publishedBlocks; i < m_blockTexts.size(); ++i) {
         m_chainPrefix += m_chainPrefix.empty() ? R"({"chain":[)" : ",";
+        m_blockOffsets.push_back(m_chainPrefix.size());
         m_chainPrefix += m_blockTexts[i];
     }
     m_publishedBlocks = m_blockTexts.size();
@@ -400,6 +410,34 @@ std::string Ledger::chainEtag() const
 {
     std::lock_guard lock(m_mutex);
     return m_chainEtag;
+}
+
+std::optional<Ledger::ChainView> Ledger::chainAfter(std::size_t known,
+                                                   std::string_view knownHash) const
+{
+    std::lock_guard lock(m_mutex);
+    if (known == 0 || known > m_publishedBlocks
+        || std::string_view(m_blockHashes[known - 1].data(), 64) != knownHash)
+        return std::nullopt;
+    const std::size_t tail = known < m_publishedBlocks ? m_blockOffsets[known] : m_chainPrefix.size();
+    const std::string from = std::to_string(known);
+    const std::string length = std::to_string(m_publishedBlocks);
+    std::string text;
+    text.reserve(32 + from.size() + (m_chainPrefix.size() - tail) + length.size());
+    text += R"({"from":)";
+    text += from;
+    text += R"(,"chain":[)";
+    text.append(m_chainPrefix, tail);
+    text += R"(],"length":)";
+    text += length;
+    text += '}';
+    return ChainView{std::move(text), m_chainEtag};
+}
+
+Ledger::Tip Ledger::tip() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_publishedBlocks, m_lastHash, m_chainEtag};
 }
 
 std::size_t Ledger::length() const

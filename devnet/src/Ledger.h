@@ -2,6 +2,7 @@
 
 #include "Transaction.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -89,6 +90,17 @@ public:
     // Strong entity tag of the chain, quoted: "<length>-<last block hash>". The last hash
     // commits to every block, so equal tags mean equal /chain bodies.
     std::string chainEtag() const;
+    // What a client holding the first `known` blocks lacks, when its last one is this chain's
+    // block `known` with hash `knownHash`: {"from":known,"chain":[blocks known+1 …],"length":n}
+    // (each block's bytes as in /chain) and the chain's tag. nullopt when that block is not on
+    // this chain. Costs the tail, not the chain.
+    std::optional<ChainView> chainAfter(std::size_t known, std::string_view knownHash) const;
+    struct Tip {
+        std::size_t length;
+        std::string hash; // of the last block
+        std::string etag;
+    };
+    Tip tip() const;
     std::size_t length() const;
     double balance(const std::string &address) const;
 
@@ -110,10 +122,13 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Block> m_blocks;
     std::vector<std::string> m_blockTexts;
+    // Each block's hash, for the tail lookup without hashing or scanning.
+    std::vector<std::array<char, 64>> m_blockHashes;
     std::string m_lastHash;
     std::unordered_map<std::string, Account> m_accounts;
     std::unordered_set<std::string> m_transactionIds;
     std::string m_chainPrefix; // {"chain":[block,…  (grows by one block at a time)
+    std::vector<std::size_t> m_blockOffsets; // where each block's text starts in m_chainPrefix
     std::string m_chainEtag;
     std::size_t m_publishedBlocks = 0;
     int m_fd = -1;

@@ -38,13 +38,15 @@ std::unique_ptr<httplib::Client> upstreamClient(const std::string &upstream)
 void forward(const std::string &upstream, const httplib::Request &req, httplib::Response &res)
 {
     auto client = upstreamClient(upstream);
+    // The target as it came, query included (/chain?after=…&hash=…): nothing re-encoded.
+    client->set_url_encode(false);
     // Conditional requests pass through, so a client that has the chain gets the devnet's 304.
     httplib::Headers headers;
     for (std::size_t i = 0, n = req.get_header_value_count("If-None-Match"); i < n; ++i)
         headers.emplace("If-None-Match", req.get_header_value("If-None-Match", i));
     auto result = req.method == "POST"
-        ? client->Post(req.path, headers, req.body, "application/json")
-        : client->Get(req.path, headers);
+        ? client->Post(req.target, headers, req.body, "application/json")
+        : client->Get(req.target, headers);
     if (!result)
         return replyError(res, 502, "the devnet node " + upstream + " is unreachable");
     res.status = result->status;
@@ -101,11 +103,18 @@ private:
                 say("Announced " + m_options.publicUrl + " to " + m_options.upstream);
             m_announced = true;
             note(m_lastUpstreamProblem, "");
+        } else if (result) {
+            // A full node list (409) says so; the node still serves and mines.
+            const auto answer = nlohmann::json::parse(result->body, nullptr, false);
+            const std::string why = answer.is_object() && answer.value("error", nlohmann::json()).is_string()
+                ? answer["error"].get<std::string>()
+                : std::string();
+            note(m_lastUpstreamProblem, "The devnet node refused the announcement (status "
+                                            + std::to_string(result->status)
+                                            + (why.empty() ? ")" : "): " + why));
         } else {
             note(m_lastUpstreamProblem,
-                 result ? "The devnet node refused the announcement (status "
-                              + std::to_string(result->status) + ")"
-                        : "The devnet node " + m_options.upstream + " is unreachable; retrying");
+                 "The devnet node " + m_options.upstream + " is unreachable; retrying");
         }
     }
 
@@ -223,7 +232,7 @@ int runNode(const NodeOptions &options)
     auto server = std::make_unique<GuardedServer>();
     installCommonHandlers(*server);
     const std::string upstream = options.upstream;
-    for (const char *path : {"/chain", "/nodes"})
+    for (const char *path : {"/chain", "/chain/tip", "/nodes"})
         server->Get(path, [upstream](const httplib::Request &req, httplib::Response &res) {
             forward(upstream, req, res);
         });

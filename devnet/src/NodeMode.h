@@ -17,8 +17,8 @@ struct RewardAccounts {
 // "publicKey" is read; the rest of the text is wiped and never logged.
 RewardAccounts readRewardAccounts(const std::filesystem::path &file);
 
-// The mining dashboard's node until SIGINT/SIGTERM: serves /chain, /nodes and
-// /transactions/new by forwarding to the upstream devnet node, announces the public URL and
+// The mining dashboard's node until SIGINT/SIGTERM: serves /chain (with its query), /chain/tip,
+// /nodes and /transactions/new by forwarding to the upstream devnet node, announces the public URL and
 // mines reward blocks. The exit code. Expects blockStopSignals() to have run.
 int runNode(const NodeOptions &options);
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,11 +28,15 @@ namespace orvan::devnet {
 
 using ojson = nlohmann::ordered_json;
 
-void NodeRegistry::add(const std::string &url)
+NodeRegistry::Added NodeRegistry::add(const std::string &url)
 {
     std::lock_guard lock(m_mutex);
-    if (std::find(m_urls.begin(), m_urls.end(), url) == m_urls.end())
-        m_urls.push_back(url);
+    if (std::find(m_urls.begin(), m_urls.end(), url) != m_urls.end())
+        return Added::Known;
+    if (m_urls.size() >= kMaxRegisteredNodes)
+        return Added::Full;
+    m_urls.push_back(url);
+    return Added::New;
 }
 
 std::vector<std::string> NodeRegistry::list() const
@@ -217,6 +222,71 @@ bool ifNoneMatchMatches(std::string_view field, std::string_view etag)
     return matched;
 }
 
+// One member of a request target's query, read raw: the values asked for here are digits and
+// hex, which nobody percent-encodes.
+struct QueryMember {
+    bool present = false;
+    bool repeated = false;
+    std::string_view value;
+};
+
+QueryMember queryMember(std::string_view target, std::string_view name)
+{
+    QueryMember out;
+    const std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos)
+        return out;
+    std::string_view query = target.substr(mark + 1);
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view part = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        const std::size_t eq = part.find('=');
+        if (part.substr(0, eq) != name)
+            continue;
+        out.repeated = out.present;
+        out.present = true;
+        out.value = eq == std::string_view::npos ? std::string_view() : part.substr(eq + 1);
+    }
+    return out;
+}
+
+// A block count as a client writes it: plain decimal digits, at least 1. Nineteen digits hold
+// any real chain and still fit the type.
+std::optional<std::size_t> blockCount(std::string_view text)
+{
+    if (text.empty() || text.size() > 19
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value == 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(value);
+}
+
+// GET /chain?after=<n>&hash=<h>: the blocks after the client's n-th, whose hash it names.
+void replyChainTail(httplib::Response &res, const Ledger &ledger, const QueryMember &after,
+                    const QueryMember &hash)
+{
+    if (!after.present || !hash.present)
+        return replyError(res, 400, "give both after=<blocks you have> and hash=<your last block's hash>");
+    if (after.repeated || hash.repeated)
+        return replyError(res, 400, "after and hash may each be given once");
+    const auto known = blockCount(after.value);
+    if (!known)
+        return replyError(res, 400, "after must be a decimal block count of at least 1");
+    if (!isHex(hash.value, 64, true))
+        return replyError(res, 400, "hash must be 64 lower-case hex digits");
+    const auto view = ledger.chainAfter(*known, hash.value);
+    if (!view)
+        return replyError(res, 409, "block " + std::to_string(*known)
+                                        + " with that hash is not on this chain");
+    res.status = 200;
+    res.set_header("ETag", view->etag);
+    res.set_content(view->text, "application/json");
+}
+
 } // namespace
 
 void installCommonHandlers(httplib::Server &server)
@@ -253,6 +323,12 @@ void installCommonHandlers(httplib::Server &server)
 void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry)
 {
     server.Get("/chain", [&ledger](const httplib::Request &req, httplib::Response &res) {
+        // A client that names its last block gets only what follows it; If-None-Match plays no
+        // part there.
+        const QueryMember after = queryMember(req.target, "after");
+        const QueryMember hash = queryMember(req.target, "hash");
+        if (after.present || hash.present)
+            return replyChainTail(res, ledger, after, hash);
         std::string field;
         for (std::size_t i = 0, n = req.get_header_value_count("If-None-Match"); i < n; ++i) {
             if (i > 0)
@@ -272,6 +348,12 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
         res.status = 200;
         res.set_header("ETag", view.etag);
         res.set_content(view.text, "application/json");
+    });
+
+    server.Get("/chain/tip", [&ledger](const httplib::Request &, httplib::Response &res) {
+        const Ledger::Tip tip = ledger.tip();
+        res.set_header("ETag", tip.etag);
+        replyJson(res, 200, ojson{{"length", tip.length}, {"hash", tip.hash}});
     });
 
     server.Get("/nodes", [&registry](const httplib::Request &, httplib::Response &res) {
@@ -300,9 +382,19 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
             if (!isHttpUrl(url))
                 return replyError(res, 400, "a node must be an http:// or https:// URL");
         }
+        std::size_t refused = 0;
         for (const auto &url : urls)
-            registry.add(url);
-        replyJson(res, 201, ojson{{"message", "node registered"}, {"nodes", registry.list()}});
+            refused += registry.add(url) == NodeRegistry::Added::Full ? 1 : 0;
+        const std::string full = "the node list is full (" + std::to_string(kMaxRegisteredNodes)
+            + " entries)";
+        if (refused == urls.size())
+            return replyError(res, 409, full + "; none was added");
+        replyJson(res, 201,
+                  ojson{{"message", refused == 0 ? std::string("node registered")
+                                                 : full + "; " + std::to_string(refused) + " of "
+                                                       + std::to_string(urls.size())
+                                                       + " were not added"},
+                        {"nodes", registry.list()}});
     });
 
     server.Post("/transactions/new", [&ledger](const httplib::Request &req, httplib::Response &res) {

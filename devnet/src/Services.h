@@ -17,10 +17,15 @@
 
 namespace orvan::devnet {
 
+// Entries the node list holds at most, the devnet's own included. The earliest stay: a flood
+// of announcements cannot push the devnet's own nodes out or grow the /nodes answer for good.
+inline constexpr std::size_t kMaxRegisteredNodes = 64;
+
 // The node URLs that /nodes lists: the devnet's own first, then announced ones.
 class NodeRegistry {
 public:
-    void add(const std::string &url);
+    enum class Added { New, Known, Full };
+    Added add(const std::string &url);
     std::vector<std::string> list() const;
 
 private:
@@ -46,7 +51,8 @@ bool nestingWithin(std::string_view text, int maxDepth);
 // JSON bodies for 404s and uncaught exceptions, a 1 MiB body limit.
 void installCommonHandlers(httplib::Server &server);
 
-// GET /chain, GET /nodes, POST /transactions/new, POST /nodes/register, GET and POST /mine.
+// GET /chain (whole, or the tail after a block the client names), GET /chain/tip, GET /nodes,
+// POST /transactions/new, POST /nodes/register, GET and POST /mine.
 void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry);
 // GET /create_account (with the airdrop from `faucet` when airdrop > 0), POST /sign_transaction.
 void installKeyRoutes(httplib::Server &server, Ledger &ledger, const KeyPair &faucet,

@@ -32,6 +32,7 @@ inline HttpReply httpRequest(const QString &baseUrl, const std::string &method,
     httplib::Client client(baseUrl.toStdString());
     client.set_connection_timeout(5);
     client.set_read_timeout(60);
+    client.set_url_encode(false); // the target goes out exactly as the test wrote it
     auto result = method == "POST" ? client.Post(path, headers, body, "application/json")
                                    : client.Get(path, headers);
     HttpReply reply;

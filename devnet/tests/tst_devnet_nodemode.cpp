@@ -148,20 +148,28 @@ private slots:
         QVERIFY(!output.contains(QByteArray::fromStdString(privateKey)));
     }
 
-    void forwardsConditionalChainRequests()
+    // A node without accounts: it mines nothing, so the chain stays put. Its URL, or empty.
+    QString startIdleNode(const QTemporaryDir &dir)
     {
-        QTemporaryDir dir; // no accounts file: the node mines nothing and the chain stays put
         const int port = freeLoopbackPort();
-        QVERIFY(port > 0);
+        if (port <= 0)
+            return {};
         QProcess *node = startAppPy({"--url", kPublicUrl, "--port", QString::number(port),
                                      "--upstream", m_devnet.nodeUrl(0), "--accounts",
                                      dir.filePath("accounts.json")},
                                     DevnetProcess::defaultBinary());
         QByteArray output;
         const QString nodeUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        QVERIFY(waitFor(*node, output, [&] {
+        return waitFor(*node, output, [&] {
             return output.contains("Node listening on " + nodeUrl.toUtf8() + "\n");
-        }));
+        }) ? nodeUrl : QString();
+    }
+
+    void forwardsConditionalChainRequests()
+    {
+        QTemporaryDir dir;
+        const QString nodeUrl = startIdleNode(dir);
+        QVERIFY(!nodeUrl.isEmpty());
 
         const HttpReply upstream = httpGet(m_devnet.nodeUrl(0), "/chain");
         const HttpReply first = httpGet(nodeUrl, "/chain");
@@ -180,6 +188,35 @@ private slots:
         QCOMPARE(other.status, 200);
         QCOMPARE(other.text, upstream.text);
         QCOMPARE(other.header("ETag"), tag);
+    }
+
+    void forwardsChainTailAndTip()
+    {
+        QCOMPARE(httpGet(m_devnet.keyServiceUrl(), "/create_account").status, 200); // two blocks at least
+        QTemporaryDir dir;
+        const QString nodeUrl = startIdleNode(dir);
+        QVERIFY(!nodeUrl.isEmpty());
+
+        const HttpReply tip = httpGet(m_devnet.nodeUrl(0), "/chain/tip");
+        QCOMPARE(tip.status, 200);
+        const std::string length = std::to_string(tip.json["length"].get<std::size_t>());
+        const std::string last = tip.json["hash"];
+        const std::string first = httpGet(m_devnet.nodeUrl(0), "/chain").json["chain"][1]["previous_hash"];
+        const std::pair<std::string, int> requests[] = {
+            {"/chain/tip", 200},
+            {"/chain?after=" + length + "&hash=" + last, 200},
+            {"/chain?after=1&hash=" + first, 200},
+            {"/chain?after=" + length + "&hash=" + first, 409},
+            {"/chain?after=0&hash=" + last, 400},
+        };
+        for (const auto &[target, status] : requests) {
+            const HttpReply upstream = httpGet(m_devnet.nodeUrl(0), target);
+            const HttpReply forwarded = httpGet(nodeUrl, target, {{"If-None-Match", tip.header("ETag")}});
+            QCOMPARE(upstream.status, status);
+            QCOMPARE(forwarded.status, status);
+            QCOMPARE(forwarded.text, upstream.text);
+            QCOMPARE(forwarded.header("ETag"), upstream.header("ETag"));
+        }
     }
 
     void appPyExplainsAMissingBinary()

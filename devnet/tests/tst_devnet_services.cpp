@@ -2,6 +2,7 @@
 
 #include "DevnetProcess.h"
 #include "Ledger.h"
+#include "Services.h"
 #include "TestHttp.h"
 #include "Transaction.h"
 
@@ -30,6 +31,38 @@ struct Account {
     std::string privateKey;
     std::string address;
 };
+
+// The bytes of each element of a /chain body's "chain" array, cut at nesting depth zero.
+std::vector<std::string> blockTexts(const std::string &body)
+{
+    std::vector<std::string> out;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::size_t start = 0;
+    for (std::size_t i = body.find('[') + 1; i > 0 && i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (depth++ == 0)
+                start = i;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                break;
+            if (--depth == 0)
+                out.push_back(body.substr(start, i + 1 - start));
+        }
+    }
+    return out;
+}
 
 QStringList words(const Json &array)
 {
@@ -313,6 +346,176 @@ private slots:
         QCOMPARE(reply.status, status);
         QCOMPARE(QString::fromStdString(reply.header("ETag")), tag);
         QCOMPARE(reply.text, status == 304 ? std::string() : plain.text);
+    }
+
+    void chainTail_data()
+    {
+        // after: a number, "length" (the client's) or "length+2"; hash: "own" (of the client's
+        // block n), "earlier" (of the one before it), "last" (of the client's last) or the text.
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<int>("newBlocks"); // made after the client read the chain
+        QTest::addColumn<int>("status");
+        QTest::newRow("unchanged chain") << "length" << "own" << 0 << 200;
+        QTest::newRow("one new block") << "length" << "own" << 1 << 200;
+        QTest::newRow("three new blocks") << "length" << "own" << 3 << 200;
+        QTest::newRow("from the first block") << "1" << "own" << 1 << 200;
+        QTest::newRow("hash of the block before") << "length" << "earlier" << 1 << 409;
+        QTest::newRow("hash of no block") << "length" << QString(64, 'a') << 0 << 409;
+        QTest::newRow("client's chain is longer") << "length+2" << "last" << 0 << 409;
+        QTest::newRow("far beyond the chain") << "9999999999999999999" << "last" << 0 << 409;
+    }
+
+    void chainTail()
+    {
+        QFETCH(QString, after);
+        QFETCH(QString, hash);
+        QFETCH(int, newBlocks);
+        QFETCH(int, status);
+        const std::vector<std::string> held = blockTexts(chainText());
+        QVERIFY(held.size() >= 2);
+        std::string n = after.toStdString();
+        if (after == "length")
+            n = std::to_string(held.size());
+        else if (after == "length+2")
+            n = std::to_string(held.size() + 2);
+        const std::size_t known = std::stoull(n);
+        std::string h = hash.toStdString();
+        if (hash == "own")
+            h = orvan::devnet::sha256Hex(held[known - 1]);
+        else if (hash == "earlier")
+            h = orvan::devnet::sha256Hex(held[known - 2]);
+        else if (hash == "last")
+            h = orvan::devnet::sha256Hex(held.back());
+        for (int i = 0; i < newBlocks; ++i)
+            QVERIFY(!createAccount().address.empty());
+
+        const HttpReply whole = httpGet(m_devnet.nodeUrl(0), "/chain");
+        // If-None-Match plays no part in a tail request, even naming the current tag.
+        const HttpReply tail = httpGet(m_devnet.nodeUrl(1), "/chain?after=" + n + "&hash=" + h,
+                                       {{"If-None-Match", whole.header("ETag")}});
+        QCOMPARE(tail.status, status);
+        if (status != 200) {
+            QCOMPARE(tail.json.value("error", ""), "block " + n + " with that hash is not on this chain");
+            return;
+        }
+        // Exactly the whole body's blocks after the n-th, byte for byte.
+        const std::vector<std::string> blocks = blockTexts(whole.text);
+        QCOMPARE(blocks.size(), held.size() + static_cast<std::size_t>(newBlocks));
+        std::string expected = "{\"from\":" + n + ",\"chain\":[";
+        for (std::size_t i = known; i < blocks.size(); ++i)
+            expected += (i > known ? "," : "") + blocks[i];
+        expected += "],\"length\":" + std::to_string(blocks.size()) + "}";
+        QCOMPARE(tail.text, expected);
+        QCOMPARE(tail.header("ETag"), whole.header("ETag"));
+        QCOMPARE(tail.header("Content-Type"), std::string("application/json"));
+    }
+
+    void chainTailRefusesMalformedParameters_data()
+    {
+        QTest::addColumn<QString>("query"); // @h@: the first block's hash, @H@ upper-cased
+        QTest::addColumn<int>("status");
+        QTest::newRow("well-formed") << "after=1&hash=@h@" << 200;
+        QTest::newRow("after without hash") << "after=1" << 400;
+        QTest::newRow("hash without after") << "hash=@h@" << 400;
+        QTest::newRow("after empty") << "after=&hash=@h@" << 400;
+        QTest::newRow("after without =") << "after&hash=@h@" << 400;
+        QTest::newRow("after zero") << "after=0&hash=@h@" << 400;
+        QTest::newRow("after negative") << "after=-1&hash=@h@" << 400;
+        QTest::newRow("after with a sign") << "after=+1&hash=@h@" << 400;
+        QTest::newRow("after real") << "after=1.0&hash=@h@" << 400;
+        QTest::newRow("after hex") << "after=0x1&hash=@h@" << 400;
+        QTest::newRow("after percent-encoded") << "after=%31&hash=@h@" << 400;
+        QTest::newRow("after of 20 digits") << "after=10000000000000000000&hash=@h@" << 400;
+        QTest::newRow("after absurdly long") << "after=" + QString(5000, '1') + "&hash=@h@" << 400;
+        QTest::newRow("after twice") << "after=1&after=1&hash=@h@" << 400;
+        QTest::newRow("hash twice") << "after=1&hash=@h@&hash=@h@" << 400;
+        QTest::newRow("hash upper-case") << "after=1&hash=@H@" << 400;
+        QTest::newRow("hash short") << "after=1&hash=" + QString(63, 'a') << 400;
+        QTest::newRow("hash long") << "after=1&hash=@h@0" << 400;
+        QTest::newRow("hash not hex") << "after=1&hash=" + QString(64, 'g') << 400;
+        QTest::newRow("hash empty") << "after=1&hash=" << 400;
+    }
+
+    void chainTailRefusesMalformedParameters()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        const QString first = QString::fromStdString(orvan::devnet::sha256Hex(blockTexts(chainText()).at(0)));
+        query.replace("@h@", first).replace("@H@", first.toUpper());
+        const HttpReply reply = httpGet(m_devnet.nodeUrl(0), "/chain?" + query.toStdString());
+        QCOMPARE(reply.status, status);
+        QVERIFY(reply.json.is_object());
+        QCOMPARE(reply.json.contains("error"), status != 200);
+    }
+
+    void otherQueriesGetTheWholeChain()
+    {
+        const HttpReply plain = httpGet(m_devnet.nodeUrl(0), "/chain");
+        for (const std::string target : {"/chain?", "/chain?full=1", "/chain?afterwards=1&hashes=2"}) {
+            const HttpReply reply = httpGet(m_devnet.nodeUrl(1), target);
+            QCOMPARE(reply.status, 200);
+            QCOMPARE(reply.text, plain.text);
+            QCOMPARE(reply.header("ETag"), plain.header("ETag"));
+        }
+    }
+
+    void chainTip()
+    {
+        QVERIFY(!createAccount().address.empty());
+        const HttpReply whole = httpGet(m_devnet.nodeUrl(0), "/chain");
+        const std::vector<std::string> blocks = blockTexts(whole.text);
+        QCOMPARE(blocks.size(), whole.json["length"].get<std::size_t>());
+        // The served bytes are what is hashed: every block names the hash of the one before.
+        for (std::size_t i = 1; i < blocks.size(); ++i)
+            QCOMPARE(Json::parse(blocks[i])["previous_hash"].get<std::string>(),
+                     orvan::devnet::sha256Hex(blocks[i - 1]));
+        for (int node : {0, 1}) {
+            const HttpReply tip = httpGet(m_devnet.nodeUrl(node), "/chain/tip");
+            QCOMPARE(tip.status, 200);
+            QCOMPARE(tip.text, "{\"length\":" + std::to_string(blocks.size()) + ",\"hash\":\""
+                                   + orvan::devnet::sha256Hex(blocks.back()) + "\"}");
+            QCOMPARE(tip.header("ETag"), whole.header("ETag"));
+        }
+    }
+
+    void nodeListIsBounded()
+    {
+        DevnetProcess devnet;
+        QVERIFY2(devnet.start(), qPrintable(devnet.errorString()));
+        const auto url = [](int i) { return "http://node-" + std::to_string(i) + ".example"; };
+        const auto registerNodes = [&](const Json &urls) {
+            return httpPost(devnet.nodeUrl(0), "/nodes/register", Json{{"nodes", urls}}.dump());
+        };
+        Json expected = httpGet(devnet.nodeUrl(0), "/nodes").json["nodes"];
+        QCOMPARE(expected.size(), std::size_t(2)); // the devnet's own
+        const std::size_t cap = orvan::devnet::kMaxRegisteredNodes;
+        int next = 0;
+        while (expected.size() < cap - 1) {
+            Json batch = Json::array();
+            while (batch.size() < 16 && expected.size() < cap - 1) {
+                batch.push_back(url(next));
+                expected.push_back(url(next++));
+            }
+            const HttpReply reply = registerNodes(batch);
+            QCOMPARE(reply.status, 201);
+            QCOMPARE(reply.json.value("message", ""), std::string("node registered"));
+        }
+
+        // One place left: the first new one takes it, the others are named as not added.
+        const HttpReply partly = registerNodes({url(100), url(0), url(101), url(102)});
+        QCOMPARE(partly.status, 201);
+        QVERIFY2(partly.json.value("message", "").find("2 of 4 were not added") != std::string::npos,
+                 partly.text.c_str());
+        expected.push_back(url(100));
+        QCOMPARE(partly.json["nodes"], expected);
+
+        // Full: one already listed is still fine, a new one is refused.
+        QCOMPARE(registerNodes({url(5)}).status, 201);
+        const HttpReply refused = registerNodes({url(103)});
+        QCOMPARE(refused.status, 409);
+        QVERIFY(refused.json["error"].is_string());
+        QCOMPARE(httpGet(devnet.nodeUrl(1), "/nodes").json["nodes"], expected);
     }
 
     void nodeRules_data()

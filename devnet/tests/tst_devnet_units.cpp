@@ -293,6 +293,54 @@ private slots:
         QCOMPARE(again.chainText(), reopened.chainText());
     }
 
+    void tailOfALegacyChainFile()
+    {
+        // An older writer's genesis block: nlohmann's digits (1e+15) where renderBlock writes
+        // Python's (1000000000000000.0). Its successor's link holds those bytes.
+        const KeyPair faucet = KeyPair::generate();
+        Block genesis;
+        genesis.index = 1;
+        genesis.timestamp = 1700000000.5;
+        genesis.previousHash = std::string(64, '0');
+        genesis.transactions.push_back(coinbaseTransaction(faucet.addressHex(), 1e15));
+        const std::string legacy = toJson(genesis).dump();
+        QVERIFY(legacy != renderBlock(genesis));
+        Block second;
+        second.index = 2;
+        second.timestamp = 1700000001.5;
+        second.previousHash = sha256Hex(legacy);
+        const std::string secondText = renderBlock(second);
+        QTemporaryDir dir;
+        const std::filesystem::path file = dir.filePath("chain.jsonl").toStdString();
+        writeAll(file, QByteArray::fromStdString(R"({"chain":[)" + legacy + "," + secondText
+                                                 + R"(],"length":2})"));
+
+        Ledger ledger(file);
+        ledger.open(faucet.addressHex(), 1e15);
+        // Served as hashed: the legacy bytes, which the client hashes and names.
+        QCOMPARE(ledger.chainText(), R"({"chain":[)" + legacy + "," + secondText + R"(],"length":2})");
+        QCOMPARE(ledger.chainAfter(1, sha256Hex(legacy))->text,
+                 R"({"from":1,"chain":[)" + secondText + R"(],"length":2})");
+        QVERIFY(!ledger.chainAfter(1, sha256Hex(renderBlock(genesis))));
+        QVERIFY(!ledger.chainAfter(0, sha256Hex(legacy)));
+        QVERIFY(!ledger.chainAfter(3, sha256Hex(secondText)));
+        QCOMPARE(ledger.chainAfter(2, sha256Hex(secondText))->text,
+                 std::string(R"({"from":2,"chain":[],"length":2})"));
+        QCOMPARE(ledger.tip().hash, sha256Hex(secondText));
+
+        QCOMPARE(ledger.submit(signTransaction(faucet, KeyPair::generate().addressHex(), 1.5)).status, 201);
+        const std::string whole = ledger.chainText();
+        const std::size_t third = whole.find(R"({"index":3,)");
+        const auto tail = ledger.chainAfter(2, sha256Hex(secondText));
+        QVERIFY(third != std::string::npos && tail);
+        QCOMPARE(tail->text, R"({"from":2,"chain":[)" + whole.substr(third));
+        QCOMPARE(tail->etag, ledger.chainEtag());
+        const Ledger::Tip tip = ledger.tip();
+        QCOMPARE(tip.length, std::size_t(3));
+        QCOMPARE(tip.hash, sha256Hex(whole.substr(third, whole.rfind(R"(],"length")") - third)));
+        QCOMPARE(tip.etag, ledger.chainEtag());
+    }
+
 private:
     static QByteArray readAll(const std::filesystem::path &file)
     {
