@@ -29,6 +29,8 @@ constexpr std::size_t kMaxDepth = simdjson::DEFAULT_MAX_DEPTH;
 // An element nested this deep has met the limit already (the whole document's depth is at least
 // the element's bracket count less one), so its scan stops there and its memory stays bounded.
 constexpr int kDepthCutoff = int(kMaxDepth) + 8;
+// Never reached (the body is capped far below); tells the compiler the copy below is bounded.
+constexpr std::size_t kMaxElementCut = std::size_t(1) << 40;
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -762,7 +764,7 @@ error_code ChainStreamParser::Impl::parseWrapped(dom::element &out)
 error_code ChainStreamParser::Impl::parseCut(const char *bytes, std::size_t size, dom::element &out)
 {
     PaddedBuffer copy;
-    copy.append(bytes, size);
+    copy.append(bytes, std::min(size, kMaxElementCut));
     copy.push(closerOf(elementOpener));
     copy.terminate();
     return parse(elementDeep ? deepParser : shallowParser, copy.data(), copy.size(), out);
