@@ -1,5 +1,6 @@
 // Speed and memory of the chain scan, against memcpy of the same bytes and a plain
-// nlohmann::json scan, all measured in this run. It reports; it never fails the build.
+// nlohmann::json scan, and of the streaming parser fed the same body in libcurl-sized pieces,
+// all measured in this run. It reports; it never fails the build.
 //
 //   chain_scan_bench [--blocks N] [--per-block M] [--reps R]
 
@@ -7,6 +8,7 @@
 #include "SplitMix.h"
 
 #include "chain/ChainScanner.h"
+#include "chain/ChainStreamParser.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -238,6 +240,21 @@ int main(int argc, char **argv)
                 simdjson::get_active_implementation()->name().c_str());
 
     // Memory first, each with fresh state, while nothing else is held.
+    // The stream's pieces come from the body already in memory, so what it adds is its own;
+    // measured before the others have left freed pages for it to reuse.
+    std::size_t streamCount = 0;
+    std::size_t streamBlocks = 0;
+    const auto streamScan = [&](std::size_t piece) {
+        ChainStreamParser parser(own);
+        const std::size_t size = std::size_t(chain.body.size());
+        for (std::size_t at = 0; at < size; at += piece)
+            parser.feed(chain.body.constData() + at, std::min(piece, size - at));
+        const ChainStreamResult result = parser.finish();
+        streamCount = std::size_t(result.transactions.size());
+        streamBlocks = result.blocks;
+    };
+    constexpr std::size_t kCurlPiece = 16 * 1024;  // libcurl's default write size
+    const double streamExtra = peakExtraBytes([&] { streamScan(kCurlPiece); });
     std::size_t oursCount = 0;
     std::size_t theirsCount = 0;
     const double oursExtra = peakExtraBytes([&] {
@@ -269,6 +286,10 @@ int main(int argc, char **argv)
     ourScan();  // warm-up: the parser sizes its buffers once
     const double oursSeconds = bestOf(options.reps, ourScan);
 
+    streamScan(kCurlPiece);  // warm-up, as for the scanner
+    const double streamSeconds = bestOf(options.reps, [&] { streamScan(kCurlPiece); });
+    const double streamLargeSeconds = bestOf(options.reps, [&] { streamScan(512 * 1024); });
+
     const int theirReps = std::max(1, (options.reps + 1) / 3);  // it is slow
     const double theirsSeconds = bestOf(theirReps, [&] {
         theirsCount = std::size_t(nlohmannScan(chain.body, chain.own).size());
@@ -281,15 +302,19 @@ int main(int argc, char **argv)
     std::printf("ChainScanner    %9.1f MB/s  (best of %d after a warm-up; %zu blocks)\n", oursRate,
                 options.reps, blocks);
     std::printf("nlohmann::json  %9.1f MB/s  (best of %d)\n", theirsRate, theirReps);
+    const double streamRate = mb / streamSeconds;
+    std::printf("stream, 16 KiB  %9.1f MB/s  (best of %d; %zu blocks)\n", streamRate, options.reps, streamBlocks);
+    std::printf("stream, 512 KiB %9.1f MB/s  (best of %d)\n", mb / streamLargeSeconds, options.reps);
     if (oursExtra >= 0)
         std::printf("peak memory above the body: ChainScanner %.2fx, nlohmann::json %.2fx\n",
                     oursExtra / size, theirsExtra / size);
     else
         std::printf("peak memory above the body: unavailable (cannot reset /proc/self/clear_refs)\n");
 
-    const bool countsAgree = oursCount == theirsCount && oursCount == chain.ownTransactions;
-    std::printf("own transactions found: ChainScanner %zu, nlohmann::json %zu, generated %zu: %s\n",
-                oursCount, theirsCount, chain.ownTransactions, verdict(countsAgree));
+    const bool countsAgree = oursCount == theirsCount && oursCount == chain.ownTransactions
+                             && streamCount == oursCount && streamBlocks == blocks;
+    std::printf("own transactions found: ChainScanner %zu, nlohmann::json %zu, stream %zu, generated %zu: %s\n",
+                oursCount, theirsCount, streamCount, chain.ownTransactions, verdict(countsAgree));
 
     const double vsTheirs = oursRate / theirsRate;
     const double vsCopy = oursRate / copyRate;
@@ -298,5 +323,11 @@ int main(int argc, char **argv)
     if (oursExtra >= 0)
         std::printf("ours peak extra / body = %.2fx     (target < 2x)     %s\n", oursExtra / size,
                     verdict(oursExtra / size < 2));
+    const double streamVsOurs = streamRate / oursRate;
+    std::printf("stream / ChainScanner = %.2fx\n", streamVsOurs);
+    std::printf("stream / memcpy       = 1/%.1f\n", copyRate / streamRate);
+    if (streamExtra >= 0)
+        std::printf("stream peak extra     = %.2f MB for a %.1f MB body (%.4fx)  (target < 64 MB)  %s\n",
+                    streamExtra / 1e6, mb, streamExtra / size, verdict(streamExtra < 64e6));
     return 0;
 }

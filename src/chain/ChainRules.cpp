@@ -1,0 +1,132 @@
+#include "chain/ChainRules.h"
+
+#include "platform/AppError.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace dom = simdjson::dom;
+
+namespace {
+
+[[noreturn]] void fail(const char *what)
+{
+    throw FormatError(std::string("FormatException: ") + what);
+}
+
+// Largest |timestamp| QDateTime is asked to hold, in milliseconds and in whole seconds.
+constexpr double kMaxMs = 8.64e15;
+constexpr std::int64_t kMaxWholeSeconds = 8'640'000'000'000;
+
+// Seconds since the epoch (int or real) to whole milliseconds, truncated towards zero.
+qint64 timestampMs(dom::element value)
+{
+    switch (value.type()) {
+    case dom::element_type::INT64: {
+        const std::int64_t seconds = value.get_int64().value_unsafe();
+        if (seconds > kMaxWholeSeconds || seconds < -kMaxWholeSeconds)
+            fail("timestamp is out of range");
+        return seconds * 1000;
+    }
+    case dom::element_type::UINT64:  // only used above INT64_MAX
+        fail("timestamp is out of range");
+    case dom::element_type::DOUBLE: {
+        const double ms = value.get_double().value_unsafe() * 1000.0;
+        if (!(std::fabs(ms) <= kMaxMs))
+            fail("timestamp is out of range");
+        return qint64(ms);  // the conversion truncates towards zero
+    }
+    default:
+        fail("timestamp is not a number");
+    }
+}
+
+// Kept out of line: only about one element in a hundred gets here, and the walk stays small.
+[[gnu::noinline]] ChainRules::Match readOwn(dom::object tx, std::string_view sender,
+                                            std::string_view recipient, bool isSent)
+{
+    dom::element timestamp;
+    if (tx.at_key("timestamp").get(timestamp) != simdjson::SUCCESS)
+        fail("timestamp is missing");
+    const qint64 ms = timestampMs(timestamp);
+
+    dom::element amount;
+    if (tx.at_key("amount").get(amount) != simdjson::SUCCESS)
+        fail("amount is missing");
+    // An amount written without a point or an exponent comes out as an integer kind.
+    if (amount.type() != dom::element_type::DOUBLE)
+        fail("amount is not a real number");
+
+    dom::element id;
+    if (tx.at_key("transaction_id").get(id) != simdjson::SUCCESS)
+        fail("transaction_id is missing");
+    std::string_view idText;
+    if (id.get(idText) != simdjson::SUCCESS)
+        fail("transaction_id is not a text");
+
+    return {sender, recipient, idText, amount.get_double().value_unsafe(), ms, isSent};
+}
+
+// Addresses of one length mostly differ in their first byte; checking it inline spares a
+// memcmp call on nearly every element.
+inline bool same(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+}  // namespace
+
+void ChainRules::readBlock(dom::element block, std::string_view own, std::vector<Match> &found)
+{
+    dom::object blockObject;
+    if (block.get(blockObject) != simdjson::SUCCESS)
+        fail("a block is not an object");
+    dom::element transactions;
+    if (blockObject.at_key("transactions").get(transactions) != simdjson::SUCCESS
+        || transactions.is_null())
+        return;
+    dom::array entries;
+    if (transactions.get(entries) != simdjson::SUCCESS)
+        fail("\"transactions\" is not an array");
+
+    for (dom::element entry : entries) {
+        dom::object entryObject;
+        if (entry.get(entryObject) != simdjson::SUCCESS)
+            fail("a transactions entry is not an object");
+        dom::element tx;
+        if (entryObject.at_key("transaction").get(tx) != simdjson::SUCCESS || tx.is_null())
+            continue;
+        dom::object txObject;
+        if (tx.get(txObject) != simdjson::SUCCESS)
+            fail("\"transaction\" is not an object");
+
+        dom::element senderValue;
+        dom::element recipientValue;
+        if (txObject.at_key("sender").get(senderValue) != simdjson::SUCCESS
+            || txObject.at_key("recipient").get(recipientValue) != simdjson::SUCCESS)
+            continue;
+        std::string_view sender;
+        std::string_view recipient;
+        if (senderValue.get(sender) != simdjson::SUCCESS
+            || recipientValue.get(recipient) != simdjson::SUCCESS)
+            fail("sender or recipient is not a text");
+
+        const bool isSent = same(sender, own);
+        if (!isSent && !same(recipient, own))
+            continue;
+        found.push_back(readOwn(txObject, sender, recipient, isSent));
+    }
+}
+
+Transaction ChainRules::toTransaction(std::string_view sender, std::string_view recipient,
+                                      double amount, qint64 ms, std::string_view id, bool isSent)
+{
+    return Transaction(text(sender), text(recipient), amount, QDateTime::fromMSecsSinceEpoch(ms),
+                       text(id), isSent);
+}

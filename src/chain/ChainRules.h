@@ -1,0 +1,35 @@
+#pragma once
+
+#include "chain/Transaction.h"
+
+#include <QtGlobal>
+
+#include <simdjson.h>
+
+#include <string_view>
+#include <vector>
+
+// The chain rules for one element of "chain", shared by the whole-body scan and the streaming
+// parser so that both read a block the same way.
+class ChainRules {
+public:
+    // An own element, checked and read, waiting to become a Transaction. The texts point into the
+    // parsed document.
+    struct Match {
+        std::string_view sender;
+        std::string_view recipient;
+        std::string_view id;
+        double amount;
+        qint64 ms;
+        bool isSent;
+    };
+
+    // Appends the elements of `block` in which `own` (UTF-8) is sender or recipient, in order.
+    // Throws FormatError with the rule's text when the block breaks a rule.
+    static void readBlock(simdjson::dom::element block, std::string_view own, std::vector<Match> &found);
+
+    // Built apart from the walk: a local QDateTime asks the C library for the time zone (a system
+    // call each time), and between steps of the walk that would evict what the walk has cached.
+    static Transaction toTransaction(std::string_view sender, std::string_view recipient, double amount,
+                                     qint64 ms, std::string_view id, bool isSent);
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "chain/Transaction.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct ChainStreamResult {
+    std::size_t blocks = 0;                // number of elements of "chain"
+    QList<Transaction> transactions;       // own transactions in chain order (empty when ruleError is set)
+    std::optional<std::string> ruleError;  // the first element that broke a chain rule, with ChainScanner::collect's text
+    std::optional<quint64> from;           // root member "from" (the first one) when it is a non-negative integer
+    QByteArray firstPreviousHash;          // the first block's "previous_hash" when it is a text, else empty
+    QByteArray lastBlock;                  // the exact bytes of the last element of "chain"; empty for an empty chain
+};
+
+// Reads a node's "/chain" answer while it arrives, in pieces of any size, and gives what
+// ChainScanner::parse() + collect() give for the same body, with the same failure texts.
+//
+// Memory does not grow with the chain: the root object and its "chain" array are split by a small
+// scanner of their own, and each element is parsed alone (simdjson DOM, one parser kept) and
+// dropped once walked. What is held at a time is one element (or one member value of the root
+// object that is not an array, or one element of such an array), the own transactions found so far
+// and the last block's bytes.
+//
+// Syntax failures match the whole-body parse exactly, including its order: a UTF-8, unescaped
+// character or unclosed string failure anywhere in the body is reported before any structural one;
+// a body that starts with '{' or '[' and does not end with the matching bracket is an improper
+// structure before anything found inside; after that, the first failure in reading order. The
+// nesting limit is the whole document's (1024 levels). Duplicate keys: the first "chain" and the
+// first "from" count, as simdjson's at_key() picks them.
+//
+// One body per parser: feed() every piece in order, then finish() once.
+class ChainStreamParser {
+public:
+    explicit ChainStreamParser(QString ownAddress);
+    ~ChainStreamParser();
+    ChainStreamParser(const ChainStreamParser &) = delete;
+    ChainStreamParser &operator=(const ChainStreamParser &) = delete;
+
+    // Takes the next piece of the body. Never throws for what the body holds; a failure is kept
+    // for finish(). The bytes are not needed after the call returns.
+    void feed(const char *data, std::size_t size);
+
+    // After the last piece. Throws FormatError with ChainScanner::parse()'s text for a body it would
+    // refuse (invalid JSON anywhere, root not an object, no "chain", "chain" not an array), and
+    // "FormatException: \"from\" is not a block count" for a "from" member that is present but not a
+    // non-negative integer. A broken chain rule does not throw: it comes back in ruleError with the
+    // block count.
+    ChainStreamResult finish();
+
+    std::size_t bytesFed() const;
+    std::size_t blocksSoFar() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

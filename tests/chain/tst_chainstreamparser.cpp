@@ -1,0 +1,392 @@
+#include "chain/ChainScanner.h"
+#include "chain/ChainStreamParser.h"
+#include "platform/AppError.h"
+
+#include <QtTest>
+
+#include <simdjson.h>
+
+#include <string>
+
+namespace {
+
+// Bodies are written with ' for " to keep the tables readable.
+QByteArray json(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QByteArray chain(const char *blocks)
+{
+    return json(R"({'length':1,'chain':[)") + json(blocks) + "]}";
+}
+
+QByteArray nested(int levels, const char *inner = "")
+{
+    return QByteArray(levels, '[') + inner + QByteArray(levels, ']');
+}
+
+const QString kOwn = QStringLiteral("me");
+
+QString describe(const Transaction &t)
+{
+    return QStringLiteral("%1 %2>%3 %4 %5 %6")
+        .arg(t.transactionId(), t.sender(), t.recipient(), QString::number(t.amount(), 'g', 17),
+             QString::number(t.timestamp().toMSecsSinceEpoch()),
+             t.isSent() ? QStringLiteral("sent") : QStringLiteral("received"));
+}
+
+QString describe(std::size_t blocks, const QList<Transaction> &found)
+{
+    QStringList out{QStringLiteral("blocks %1").arg(blocks)};
+    for (const Transaction &t : found)
+        out << describe(t);
+    return out.join(QLatin1String("; "));
+}
+
+// What the whole-body scan makes of a body, plus the "from" member that only the stream reads.
+QString expected(const QByteArray &body)
+{
+    ChainScanner scanner;
+    std::size_t blocks = 0;
+    try {
+        blocks = scanner.parse(body);
+    } catch (const FormatError &e) {
+        return QStringLiteral("error: ") + e.what();
+    }
+    simdjson::dom::parser parser;
+    simdjson::dom::element from;
+    if (parser.parse(body.constData(), std::size_t(body.size())).at_key("from").get(from) == simdjson::SUCCESS
+        && from.get_uint64().error())
+        return QStringLiteral("error: FormatException: \"from\" is not a block count");
+    try {
+        return describe(blocks, scanner.collect(kOwn));
+    } catch (const FormatError &e) {
+        return QStringLiteral("blocks %1; rule: %2").arg(blocks).arg(e.what());
+    }
+}
+
+QString outcome(ChainStreamParser &parser)
+{
+    try {
+        const ChainStreamResult r = parser.finish();
+        if (r.ruleError) {
+            if (!r.transactions.isEmpty())
+                return QStringLiteral("transactions beside a rule error");
+            return QStringLiteral("blocks %1; rule: %2").arg(r.blocks).arg(QString::fromStdString(*r.ruleError));
+        }
+        return describe(r.blocks, r.transactions);
+    } catch (const FormatError &e) {
+        return QStringLiteral("error: ") + e.what();
+    }
+}
+
+// Each piece in a buffer of its own, exactly as long as the piece.
+QString streamed(const QByteArray &body, const QList<qsizetype> &cuts)
+{
+    ChainStreamParser parser(kOwn);
+    qsizetype from = 0;
+    for (qsizetype cut : cuts + QList<qsizetype>{body.size()}) {
+        const QByteArray piece = body.mid(from, cut - from);
+        std::string copy(piece.constData(), std::size_t(piece.size()));
+        parser.feed(copy.data(), copy.size());
+        from = cut;
+    }
+    if (parser.bytesFed() != std::size_t(body.size()))
+        return QStringLiteral("bytesFed wrong");
+    return outcome(parser);
+}
+
+ChainStreamResult streamedResult(const QByteArray &body, qsizetype pieceSize)
+{
+    ChainStreamParser parser(kOwn);
+    for (qsizetype at = 0; at < body.size(); at += pieceSize) {
+        const std::string piece = body.mid(at, pieceSize).toStdString();
+        parser.feed(piece.data(), piece.size());
+    }
+    return parser.finish();
+}
+
+}  // namespace
+
+class TestChainStreamParser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameAsWholeBodyScan_data();
+    void sameAsWholeBodyScan();
+    void everyTruncation_data();
+    void everyTruncation();
+    void tailFields_data();
+    void tailFields();
+    void progressCounts();
+};
+
+void TestChainStreamParser::sameAsWholeBodyScan_data()
+{
+    QTest::addColumn<QByteArray>("body");
+
+    const char *own = "{'transaction':{'sender':'me','recipient':'ann','amount':1.5,'timestamp':1,'transaction_id':'a'}}";
+    const auto block = [own](const char *extra) {
+        return chain(QByteArray("{'transactions':[").append(own).append(",").append(extra).append("]}"));
+    };
+
+    // Valid chains.
+    QTest::newRow("empty chain") << chain("");
+    QTest::newRow("own, foreign and self")
+        << chain("{'index':1,'previous_hash':'00','transactions':[{'transaction':{'sender':'me','recipient':'ann','amount':1.5,'timestamp':1,'transaction_id':'a'}},"
+                 "{'transaction':{'sender':'bob','recipient':'ann','amount':9.0,'timestamp':1,'transaction_id':'x'}},"
+                 "{'transaction':{'transaction_id':'b','timestamp':2.0125,'amount':2.5e0,'recipient':'me','sender':'ann'}}]},"
+                 "{'index':2,'transactions':[]},{'index':3,'transactions':null},{'index':4},"
+                 "{'transactions':[{'transaction':null},{'note':'me'},{'transaction':{'sender':'me','recipient':'me','amount':0.5,'timestamp':-3,'transaction_id':'c'}}]}");
+    QTest::newRow("foreign integer amount, lacking recipient")
+        << chain("{'transactions':[{'transaction':{'sender':'ann','recipient':'bob','amount':5,'timestamp':'x'}},"
+                 "{'transaction':{'sender':'me','amount':1}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','amount':2.5,'timestamp':3,'transaction_id':'b'}}]}");
+    QTest::newRow("escapes and non-ASCII")
+        << chain("{'transactions':[{'transaction':{'sender':'m\\u0065','recipient':'zo\xc3\xab \\' \\\\','amount':1.5,'timestamp':1,'transaction_id':'\xf0\x9f\x98\x80'}}]}");
+    QTest::newRow("escaped chain key") << json("{'ch\\u0061in':[{'transactions':[") + json(own) + "]}]}";
+    QTest::newRow("spaces everywhere")
+        << json(" \t\r\n{ 'length' : 1 , 'chain' : [ { 'transactions' : [ ") + json(own) + json(" ] } , { } ] } \n");
+    QTest::newRow("other members of all kinds")
+        << json("{'a':[1,[2,{}],{'b':null}],'s':'x','n':-0.5e-3,'t':true,'f':false,'z':null,'o':{'k':[]},'e':[],'eo':{},'chain':[{}]}");
+    QTest::newRow("from") << json("{'from':3,'chain':[{}]}");
+    QTest::newRow("from zero written -0") << json("{'from':-0,'chain':[]}");
+    QTest::newRow("from largest") << json("{'from':18446744073709551615,'chain':[]}");
+    QTest::newRow("from negative") << json("{'from':-1,'chain':[]}");
+    QTest::newRow("from real") << json("{'from':1.0,'chain':[]}");
+    QTest::newRow("from text") << json("{'from':'3','chain':[]}");
+    QTest::newRow("from null") << json("{'chain':[],'from':null}");
+    QTest::newRow("from array") << json("{'from':[1],'chain':[]}");
+    QTest::newRow("from object") << json("{'from':{},'chain':[]}");
+    QTest::newRow("from twice, first counts") << json("{'from':2,'from':'x','chain':[]}");
+    QTest::newRow("from twice, first bad") << json("{'from':'x','from':2,'chain':[]}");
+    QTest::newRow("bad from and broken rule") << json("{'from':'x','chain':[5]}");
+    QTest::newRow("chain twice, first counts") << json("{'chain':[{'transactions':[") + json(own) + json("]}],'chain':[5,[]]}");
+    QTest::newRow("chain twice, first not an array") << json("{'chain':5,'chain':[]}");
+    QTest::newRow("chain twice, second broken") << json("{'chain':[],'chain':[{'a':tru}]}");
+    QTest::newRow("block elements of every kind") << chain("{},[],5,'x',true,null");
+
+    // Broken rules.
+    QTest::newRow("block not an object") << chain("{},[]");
+    QTest::newRow("scalar block") << chain("'me'");
+    QTest::newRow("transactions not an array") << chain("{'transactions':{}}");
+    QTest::newRow("element not an object") << block("[]");
+    QTest::newRow("transaction a text") << block("{'transaction':'me'}");
+    QTest::newRow("non-text sender") << block("{'transaction':{'sender':7,'recipient':'me'}}");
+    QTest::newRow("non-text recipient on a foreign element") << block("{'transaction':{'sender':'ann','recipient':null}}");
+    QTest::newRow("integer amount") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5,'timestamp':1,'transaction_id':'b'}}");
+    QTest::newRow("text amount") << block("{'transaction':{'sender':'ann','recipient':'me','amount':'5.0','timestamp':1,'transaction_id':'b'}}");
+    QTest::newRow("missing amount") << block("{'transaction':{'sender':'ann','recipient':'me','timestamp':1,'transaction_id':'b'}}");
+    QTest::newRow("missing timestamp") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'transaction_id':'b'}}");
+    QTest::newRow("text timestamp") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':'1','transaction_id':'b'}}");
+    QTest::newRow("timestamp out of range") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1e13,'transaction_id':'b'}}");
+    QTest::newRow("huge integer timestamp") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':18446744073709551615,'transaction_id':'b'}}");
+    QTest::newRow("missing id") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1}}");
+    QTest::newRow("numeric id") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1,'transaction_id':2}}");
+    QTest::newRow("two rule errors, the first counts") << chain("{},5,{'transactions':7}");
+    QTest::newRow("rule error then syntax error") << chain("5,{'a':tru}");
+
+    // Not JSON, or not the expected shape.
+    QTest::newRow("empty body") << QByteArray();
+    QTest::newRow("only spaces") << QByteArray(" \n\t ");
+    QTest::newRow("root empty object") << json("{}");
+    QTest::newRow("root array") << json("[{'chain':[]},1,'x',[]]");
+    QTest::newRow("root empty array") << json("[]");
+    QTest::newRow("root number") << json("12");
+    QTest::newRow("root number and space") << json(" -1.5e3 ");
+    QTest::newRow("root text") << json("'chain'");
+    QTest::newRow("root true") << json("true");
+    QTest::newRow("root bad word") << json("tru");
+    QTest::newRow("root two numbers") << json("1 2");
+    QTest::newRow("root bad number then more") << json("01 x");
+    QTest::newRow("no chain") << json("{'length':1}");
+    QTest::newRow("chain an object") << json("{'chain':{}}");
+    QTest::newRow("chain null") << json("{'chain':null}");
+    QTest::newRow("chain a number") << json("{'chain':5}");
+    QTest::newRow("trailing garbage") << chain("") + " x";
+    QTest::newRow("trailing brace") << chain("") + "}";
+    QTest::newRow("trailing bracket") << chain("") + "]";
+    QTest::newRow("trailing comma") << chain("") + ",";
+    QTest::newRow("second document") << json("{'chain':[]} {'chain':[]}");
+    QTest::newRow("trailing string") << chain("") + json(" 'x'");
+    QTest::newRow("trailing NUL") << chain("") + QByteArray(1, '\0');
+    QTest::newRow("byte order mark") << "\xef\xbb\xbf" + chain("");
+    QTest::newRow("comma after last member") << json("{'chain':[],}");
+    QTest::newRow("comma first in object") << json("{,'chain':[]}");
+    QTest::newRow("missing colon") << json("{'chain' []}");
+    QTest::newRow("double colon") << json("{'chain'::[]}");
+    QTest::newRow("missing comma between members") << json("{'a':1 'chain':[]}");
+    QTest::newRow("key not a string") << json("{chain:[]}");
+    QTest::newRow("number key") << json("{1:[],'chain':[]}");
+    QTest::newRow("comma alone in chain") << chain(",");
+    QTest::newRow("comma after last block") << chain("{},");
+    QTest::newRow("two commas") << chain("{},,{}");
+    QTest::newRow("blocks without comma") << chain("{}{}");
+    QTest::newRow("blocks with space only") << chain("{} {}");
+    QTest::newRow("colon in chain") << chain("{}:{}");
+    QTest::newRow("closing brace in chain") << chain("}");
+    QTest::newRow("unclosed chain") << json("{'chain':[{}}");
+    QTest::newRow("unclosed root") << json("{'chain':[]");
+    QTest::newRow("mismatch inside a block") << chain("{'a':[1}]}");
+    QTest::newRow("mismatch closing a block") << chain("{'a':1]");
+    QTest::newRow("mismatch after a bad word") << chain("{'a':tru]");
+    QTest::newRow("array block closed by brace") << chain("[1}");
+    QTest::newRow("bad word in a block") << chain("{'transactions':[]},{'meta':{'votes':[true,fals]}}");
+    QTest::newRow("bad word then trailing garbage") << chain("{'a':tru}") + " x";
+    QTest::newRow("bad word in a member") << json("{'ok':nul,'chain':[]}");
+    QTest::newRow("word glued to a string") << json("{'a':true'x','chain':[]}");
+    QTest::newRow("number glued to a string") << chain("1'a'");
+    QTest::newRow("string glued to a word") << chain("'a'x");
+    QTest::newRow("strings glued") << chain("'a''b'");
+    QTest::newRow("key glued to a word") << json("{'chain'x:[]}");
+    QTest::newRow("NUL after a number") << json("{'chain':[1") + QByteArray(1, '\0') + "]}";
+    QTest::newRow("backslash in chain") << chain("\\");
+    QTest::newRow("escaped quote outside strings") << chain("1\\'");
+    QTest::newRow("escaped quote opening a block") << chain("\\'{}");
+    QTest::newRow("leading zero in a member") << json("{'proof':012,'chain':[]}");
+    QTest::newRow("bare minus") << chain("-");
+    QTest::newRow("number with a trailing point") << chain("{'a':1.}");
+    QTest::newRow("number with an empty exponent") << json("{'chain':[],'n':1e}");
+    QTest::newRow("number too large") << json("{'length':123456789012345678901234567890,'chain':[]}");
+    QTest::newRow("integer above 64 bits") << chain("{'a':18446744073709551616}");
+    QTest::newRow("real overflowing") << chain("{'a':1e400}");
+    QTest::newRow("bad escape in a key") << json("{'ch\\xain':[]}");
+    QTest::newRow("bad escape in a block") << chain("{'a':'\\q'}");
+    QTest::newRow("lone surrogate escape") << chain("{'a':'\\ud800'}");
+    QTest::newRow("lone low surrogate escape") << json("{'k':'\\udc00','chain':[]}");
+    QTest::newRow("short unicode escape") << chain("'\\u12'");
+    QTest::newRow("invalid UTF-8 in a block") << chain("{'a':'\xff'}");
+    QTest::newRow("invalid UTF-8 in a key") << json("{'\xc3':1,'chain':[]}");
+    QTest::newRow("overlong UTF-8") << chain("'\xc0\xaf'");
+    QTest::newRow("UTF-8 surrogate") << chain("{'a':'\xed\xa0\x80'}");
+    QTest::newRow("UTF-8 above the last code point") << chain("'\xf4\x90\x80\x80'");
+    QTest::newRow("UTF-8 cut at the end") << chain("") + "\xe2\x82";
+    QTest::newRow("UTF-8 lead before a brace") << json("{'chain':[\xe2{}]}");
+    QTest::newRow("UTF-8 error after a structural one") << chain("tru,'\xff'");
+    QTest::newRow("UTF-8 error after trailing garbage") << chain("") + " x \xff";
+    QTest::newRow("control character in a block string") << chain("{'a':'\x01'}");
+    QTest::newRow("control character in a key") << json("{'\x1f':1,'chain':[]}");
+    QTest::newRow("control character after bad UTF-8") << chain("'\xff','\t'");
+    QTest::newRow("escaped control character") << chain("'\\\x01'");
+    QTest::newRow("unclosed string at the end") << chain("") + json(" '");
+    QTest::newRow("unclosed string in a block") << json("{'chain':[{'a':'abc");
+    QTest::newRow("unclosed string after a control character") << chain("'\x01'") + json("'");
+    QTest::newRow("cut inside a block") << json("{'chain':[{'a':{}");
+    QTest::newRow("cut inside a block after a bad word") << json("{'chain':[{'a':tru,'b':{}");
+    QTest::newRow("cut inside a block after bad UTF-8") << json("{'chain':[{'a':'\xff','b':{}");
+    // simdjson refuses a container opened at depth 1024 (an empty one does not count).
+    QTest::newRow("deepest allowed block") << chain(nested(1022));
+    QTest::newRow("block one level too deep") << chain(nested(1023));
+    QTest::newRow("block far too deep") << chain(nested(5000));
+    QTest::newRow("too deep then bad UTF-8") << chain(nested(5000) + "'\xff'");
+    QTest::newRow("deepest object member") << json("{'m':{'a':") + nested(1022) + json("},'chain':[]}");
+    QTest::newRow("object member too deep") << json("{'m':{'a':") + nested(1023) + json("},'chain':[]}");
+    QTest::newRow("deepest member array") << json("{'m':") + nested(1023) + json(",'chain':[]}");
+    QTest::newRow("member array too deep") << json("{'m':") + nested(1024) + json(",'chain':[]}");
+    QTest::newRow("root array deepest") << nested(1024);
+    QTest::newRow("root array too deep") << nested(1025);
+    QTest::newRow("cut deep inside a block") << json("{'chain':[") + QByteArray(3000, '[');
+}
+
+void TestChainStreamParser::sameAsWholeBodyScan()
+{
+    QFETCH(QByteArray, body);
+    const QString want = expected(body);
+    QCOMPARE(streamed(body, {}), want);
+    if (body.size() > 1200) {  // the deep ones: a few cuts and larger pieces are enough
+        for (qsizetype cut : {qsizetype(1), body.size() / 3, body.size() / 2, body.size() - 1})
+            QCOMPARE(streamed(body, {cut}), want);
+        QList<qsizetype> cuts;
+        for (qsizetype at = 7; at < body.size(); at += 7)
+            cuts << at;
+        QCOMPARE(streamed(body, cuts), want);
+        return;
+    }
+    for (qsizetype cut = 0; cut <= body.size(); ++cut) {
+        const QString got = streamed(body, {cut});
+        if (got != want)
+            QFAIL(qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(got)));
+    }
+    QList<qsizetype> everyByte;
+    for (qsizetype at = 1; at < body.size(); ++at)
+        everyByte << at;
+    QCOMPARE(streamed(body, everyByte), want);
+}
+
+// Every prefix of a valid chain: each is what a cut connection leaves behind.
+void TestChainStreamParser::everyTruncation_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray whole = json(
+        "{'length':2,'from':1,'chain':[{'previous_hash':'0a','transactions':[{'transaction':{'sender':'me','recipient':'b\\u00e9','amount':1.5,"
+        "'timestamp':1.25,'transaction_id':'a'}},{'transaction':null}]} , {'transactions':[[],{'transaction':{'sender':'x','recipient':'y'}}]}],'n':[1e5,true]}");
+    for (qsizetype size = 0; size <= whole.size(); ++size)
+        QTest::addRow("%lld bytes", qlonglong(size)) << whole.left(size);
+}
+
+void TestChainStreamParser::everyTruncation()
+{
+    QFETCH(QByteArray, body);
+    const QString want = expected(body);
+    QCOMPARE(streamed(body, {}), want);
+    QCOMPARE(streamed(body, {body.size() / 2}), want);
+    QList<qsizetype> everyByte;
+    for (qsizetype at = 1; at < body.size(); ++at)
+        everyByte << at;
+    QCOMPARE(streamed(body, everyByte), want);
+}
+
+void TestChainStreamParser::tailFields_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QVariant>("from");
+    QTest::addColumn<QByteArray>("firstPreviousHash");
+    QTest::addColumn<QByteArray>("lastBlock");
+
+    QTest::newRow("whole chain")
+        << json("{'chain':[ {'previous_hash':'1','index':1} ,\n{'previous_hash':'ab\\u0063','index':2}\n ]}")
+        << QVariant() << QByteArray("1") << json("{'previous_hash':'ab\\u0063','index':2}");
+    QTest::newRow("tail from 40")
+        << json("{'from':40,'chain':[{'index':41,'previous_hash':'h\\u0040'},{'index':42,'transactions':[]}],'length':42}")
+        << QVariant(40ULL) << QByteArray("h@") << json("{'index':42,'transactions':[]}");
+    QTest::newRow("first previous hash not a text")
+        << json("{'from':0,'chain':[{'previous_hash':7}]}") << QVariant(0ULL) << QByteArray()
+        << json("{'previous_hash':7}");
+    QTest::newRow("empty tail") << json("{'from':9,'chain':[]}") << QVariant(9ULL) << QByteArray() << QByteArray();
+    QTest::newRow("scalar last element") << json("{'chain':[{},'x' ]}") << QVariant() << QByteArray() << json("'x'");
+}
+
+void TestChainStreamParser::tailFields()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QVariant, from);
+    QFETCH(QByteArray, firstPreviousHash);
+    QFETCH(QByteArray, lastBlock);
+
+    // Whole (the last block parsed in place), in small pieces (held across pieces), byte by byte.
+    const QByteArray padded = body + QByteArray(100, ' ');
+    for (qsizetype piece : {padded.size(), qsizetype(5), qsizetype(1)}) {
+        const ChainStreamResult r = streamedResult(padded, piece);
+        QCOMPARE(r.from.has_value(), from.isValid());
+        if (from.isValid())
+            QCOMPARE(*r.from, from.toULongLong());
+        QCOMPARE(r.firstPreviousHash, firstPreviousHash);
+        QCOMPARE(r.lastBlock, lastBlock);
+    }
+}
+
+void TestChainStreamParser::progressCounts()
+{
+    const QByteArray body = chain("{},{},{'transactions':[]}");
+    const std::size_t cut = std::size_t(body.indexOf(json(",{'transactions'")));
+    ChainStreamParser parser(kOwn);
+    parser.feed(body.constData(), cut);
+    QCOMPARE(parser.blocksSoFar(), std::size_t(2));
+    QCOMPARE(parser.bytesFed(), cut);
+    parser.feed(body.constData() + cut, std::size_t(body.size()) - cut);
+    QCOMPARE(parser.finish().blocks, std::size_t(3));
+}
+
+QTEST_GUILESS_MAIN(TestChainStreamParser)
+#include "tst_chainstreamparser.moc"
