@@ -30,7 +30,9 @@ int main(int argc, char *argv[])
 
     PreferenceStore preferences;
     registerPlatformPlugins(preferences);
-    const Settings settings = Settings::fromEnvironment();
+    Settings settings = Settings::fromEnvironment();
+    settings.chainStateFile =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/chain-state.json");
     KeychainCredentialStore credentials;
     HttpClient http({.timeout = settings.requestTimeout, .deadline = settings.requestDeadline});
 

@@ -22,6 +22,11 @@ struct Settings {
     std::chrono::milliseconds requestDeadline{std::chrono::minutes(2)};
     std::chrono::milliseconds nodeUpdateInterval{std::chrono::seconds(300)};
     std::chrono::milliseconds walletRefreshInterval{std::chrono::seconds(30)};
+    // A node that has not given its whole chain by then has the next node asked as well.
+    std::chrono::milliseconds chainHedgeAfter{std::chrono::seconds(3)};
+    // Where the chain read so far is kept between runs (set at start to the data folder); empty
+    // keeps nothing.
+    QString chainStateFile;
     // An unlocked wallet goes back to the password screen after this long without input;
     // zero never locks.
     std::chrono::milliseconds autoLockAfter{std::chrono::minutes(15)};

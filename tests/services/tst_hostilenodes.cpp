@@ -53,7 +53,8 @@ private slots:
         QCOMPARE(runTask(service.getBalance()), 5.5);
         QCOMPARE(a.count("GET", "/chain"), 1);
         QCOMPARE(b.count("GET", "/chain"), 1);
-        QCOMPARE(diag.linesStartingWith("Error retrieving transactions from " + a.url() + ": ").size(), 1);
+        // A fails, or is overtaken by B and cut before it has failed.
+        QVERIFY(diag.linesStartingWith("Error retrieving transactions from " + a.url() + ": ").size() <= 1);
     }
 
     // A node that answers "/nodes" with 100,000 entries takes no place from the nodes known

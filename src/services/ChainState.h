@@ -1,0 +1,46 @@
+#pragma once
+
+#include "chain/Transaction.h"
+#include "services/NodeList.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What the wallet knows of one account's chain: the tip it has read and the account's own
+// transactions up to there. A refresh asks only for the blocks after the tip.
+struct ChainState {
+    QString address;
+    ChainTip tip;
+    QList<Transaction> transactions;
+
+    // Received minus sent, summed in chain order from 0.0.
+    double balance() const;
+};
+
+// The kept chain state on disk: one file, owner-only, written whole and atomically; it reveals
+// the account's history. A file that is damaged, of another version or of another account is
+// ignored (and replaced at the next save), never trusted.
+class ChainStateFile {
+public:
+    static constexpr int kVersion = 1;
+
+    // An empty path keeps nothing.
+    explicit ChainStateFile(QString path = {});
+
+    const QString &path() const { return m_path; }
+    // The state kept for `address`; nothing (with a diagnostic line saying why) otherwise.
+    std::optional<ChainState> load(const QString &address) const;
+    // A failure is logged; the next read simply starts from the chain again.
+    void save(const ChainState &state) const;
+    // False when a file is there and could not be removed.
+    bool remove() const;
+
+    static QByteArray toJson(const ChainState &state);
+    // Throws FormatError when the text is not a state of this version for `address`.
+    static ChainState fromJson(const QByteArray &bytes, const QString &address);
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,174 @@
+#include "services/NodeList.h"
+
+#include "platform/AppError.h"
+#include "platform/Diag.h"
+#include "platform/HttpClient.h"
+#include "platform/Json.h"
+#include "platform/PreferenceStore.h"
+#include "services/Alive.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNoNodes = QStringLiteral("No nodes found in the preference store");
+// A node's answer goes to the log only this far.
+constexpr qsizetype kLoggedBytes = 1000;
+
+QString logExcerpt(const QByteArray &body)
+{
+    if (body.size() <= kLoggedBytes)
+        return QString::fromUtf8(body);
+    return QString::fromUtf8(body.left(kLoggedBytes)) + QStringLiteral("... (%1 bytes)").arg(body.size());
+}
+
+NodeOutcome answerOutcome(int status, qint64 milliseconds)
+{
+    const bool answered = status == 200 || status == 304;
+    return {.kind = answered ? NodeOutcome::Kind::answered : NodeOutcome::Kind::refused,
+            .milliseconds = milliseconds,
+            .status = status};
+}
+
+} // namespace
+
+NodeList::NodeList(PreferenceStore &preferences, HttpClient &http, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_http(http)
+{
+}
+
+std::optional<QStringList> NodeList::stored() const
+{
+    return m_preferences.stringList(PrefKey::nodes);
+}
+
+void NodeList::record(const QString &url, NodeOutcome outcome)
+{
+    if (outcome.unreachable) {
+        Rest &rest = m_rests[url];
+        rest.length = rest.length.count() == 0 ? std::chrono::milliseconds(kFirstRest)
+                                               : std::min<std::chrono::milliseconds>(2 * rest.length, kLongestRest);
+        rest.since.start();
+    } else {
+        m_rests.remove(url);
+    }
+    m_outcomes.insert(url, std::move(outcome));
+    emit changed();
+}
+
+bool NodeList::isResting(const QString &url) const
+{
+    const auto it = m_rests.constFind(url);
+    return it != m_rests.cend() && !it->since.hasExpired(it->length.count());
+}
+
+QStringList NodeList::awake(const QStringList &nodes) const
+{
+    QStringList result;
+    for (const QString &url : nodes)
+        if (!isResting(url))
+            result.append(url);
+    return result.isEmpty() ? nodes : result;
+}
+
+std::optional<ChainTip> NodeList::tip(const QString &url) const
+{
+    const auto it = m_tips.constFind(url);
+    return it == m_tips.cend() ? std::nullopt : std::optional<ChainTip>(*it);
+}
+
+void NodeList::recordTip(const QString &url, const ChainTip &tip)
+{
+    m_tips.insert(url, tip);
+    emit changed();
+}
+
+void NodeList::recordChain(ChainSource source)
+{
+    m_lastChain = std::move(source);
+    emit changed();
+}
+
+void NodeList::setDisagreement(const QString &text)
+{
+    if (text == m_disagreement)
+        return;
+    m_disagreement = text;
+    emit changed();
+}
+
+QStringList NodeList::parseNodeList(const QByteArray &body)
+{
+    const auto json = parseJson(body);
+    if (!json.is_object() || !json.contains("nodes") || !json["nodes"].is_array())
+        throw FormatError("FormatException: the answer has no \"nodes\" array");
+    QStringList nodes;
+    for (const auto &entry : json["nodes"]) {
+        if (!entry.is_string())
+            throw FormatError("FormatException: a \"nodes\" entry is not a text");
+        nodes.append(QString::fromStdString(entry.get<std::string>()));
+    }
+    return nodes;
+}
+
+QStringList NodeList::mergeNodeLists(const QStringList &answer, const QStringList &older)
+{
+    // The earlier nodes keep their place: the bound only shortens what the answer adds.
+    QStringList kept;
+    QSet<QString> known;
+    for (const QString &node : older) {
+        if (kept.size() == kMaxStoredNodes)
+            break;
+        if (!known.contains(node)) {
+            known.insert(node);
+            kept.append(node);
+        }
+    }
+    qsizetype room = kMaxStoredNodes - kept.size();
+    QStringList merged;
+    QSet<QString> seen;
+    for (const QString &node : answer) {
+        if (seen.contains(node) || (!known.contains(node) && room == 0))
+            continue;
+        if (!known.contains(node))
+            --room;
+        seen.insert(node);
+        merged.append(node);
+    }
+    for (const QString &node : std::as_const(kept))
+        if (!seen.contains(node))
+            merged.append(node);
+    return merged;
+}
+
+QCoro::Task<void> NodeList::refresh()
+{
+    const QPointer<NodeList> self(this);
+    const std::optional<QStringList> startList = stored();
+    if (!startList)
+        throw AppError(kNoNodes);
+    // Every node of the list as it stands now is asked, whatever the answers write meanwhile.
+    for (const QString &url : *startList) {
+        if (isResting(url))
+            continue;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const HttpResponse response = co_await m_http.get(url + QStringLiteral("/nodes"));
+            ensureAlive(self);
+            record(url, answerOutcome(response.status, clock.elapsed()));
+            if (response.status != 200)
+                continue;
+            diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") + logExcerpt(response.body));
+            m_preferences.setStringList(PrefKey::nodes, mergeNodeLists(parseNodeList(response.body), *startList));
+        } catch (const std::exception &e) {
+            if (self)
+                record(url, {.kind = NodeOutcome::Kind::failed,
+                             .error = errorText(e),
+                             .unreachable = dynamic_cast<const NetworkError *>(&e) != nullptr});
+            diag(QStringLiteral("Error updating nodes from ") + url + QStringLiteral(": ") + errorText(e));
+        }
+    }
+}
