@@ -113,12 +113,16 @@ QPixmap tickImage(int size)
 }
 } // namespace
 
-CreateWalletScreen::CreateWalletScreen(ScreenContext &context, QWidget *parent)
+CreateWalletScreen::CreateWalletScreen(ScreenContext &context, std::chrono::milliseconds processingAtLeast,
+                                       QWidget *parent)
     : QWidget(parent),
       m_context(context),
       m_cubit(context.registry.get<CreateWalletCubit>()),
-      m_passkey(context.registry.get<PasskeyCubit>())
+      m_passkey(context.registry.get<PasskeyCubit>()),
+      m_processingAtLeast(processingAtLeast)
 {
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, &CreateWalletScreen::releaseHeld);
     setObjectName(QStringLiteral("createWalletScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -193,7 +197,7 @@ QWidget *CreateWalletScreen::buildPasswordPage()
     m_createButton = actionButton("createWalletButton", tr("CREATE WALLET"));
     m_createButton->setEnabled(false);
     connect(m_createButton, &QPushButton::clicked, this, [this] {
-        if (m_isPasswordValid && m_acknowledged)
+        if (m_isPasswordValid && m_acknowledged && !holding())
             startDetached(m_cubit.createWallet(m_password));
     });
     return makePage("passwordPage", content, m_createButton);
@@ -220,7 +224,10 @@ QWidget *CreateWalletScreen::buildSecurePage()
     auto *generateButton = new QPushButton(tr("Generate Recovery Phrase"));
     Theme::name(generateButton, "generateButton", tr("Generate Recovery Phrase"));
     generateButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; }"));
-    connect(generateButton, &QPushButton::clicked, this, [this] { startDetached(m_cubit.generateAndStorePasskey()); });
+    connect(generateButton, &QPushButton::clicked, this, [this] {
+        if (!holding())
+            startDetached(m_cubit.generateAndStorePasskey());
+    });
     generate->addWidget(generateButton, 0, Qt::AlignCenter);
 
     auto *content = new QWidget;
@@ -319,7 +326,10 @@ QWidget *CreateWalletScreen::buildDonePage()
     layout->addStretch();
 
     m_goButton = actionButton("goToWalletButton", tr("GO TO WALLET"));
-    connect(m_goButton, &QPushButton::clicked, this, [this] { startDetached(m_cubit.createAccount()); });
+    connect(m_goButton, &QPushButton::clicked, this, [this] {
+        if (!holding())
+            startDetached(m_cubit.createAccount());
+    });
     return makePage("congratulationsPage", content, m_goButton);
 }
 
@@ -353,20 +363,58 @@ void CreateWalletScreen::forgetPassword()
     m_passwordField->setText(QString());
 }
 
+void CreateWalletScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Keys typed as the wizard opens go into its first field.
+    if (!m_focusGiven && m_currentPage == 0) {
+        m_focusGiven = true;
+        m_passwordField->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void CreateWalletScreen::onCreateWalletState()
 {
     if (m_finished)
         return;
-    const CreateWalletState state = m_cubit.state();
     // The page on screen when the state came decides the page reactions: the success that
     // brings the wizard to the last page must not also finish it.
-    const int shownPage = m_currentPage;
-    if (state != CreateWalletState::loading)
+    const Reaction reaction{m_cubit.state(), m_currentPage};
+    releaseHeld(); // states are answered in the order they came
+    if (m_finished)
+        return;
+    if (reaction.state != CreateWalletState::loading && m_processingSince.isValid()) {
+        const std::chrono::milliseconds shown(m_processingSince.elapsed());
+        if (shown < m_processingAtLeast) {
+            m_held = reaction;
+            m_holdTimer.start(m_processingAtLeast - shown);
+            return;
+        }
+    }
+    react(reaction);
+}
+
+void CreateWalletScreen::releaseHeld()
+{
+    m_holdTimer.stop();
+    if (const std::optional<Reaction> held = std::exchange(m_held, std::nullopt))
+        react(*held);
+}
+
+void CreateWalletScreen::react(const Reaction &reaction)
+{
+    const CreateWalletState state = reaction.state;
+    // Taken back before the page moves on or the wallet opens, so it never shows over them.
+    if (state != CreateWalletState::loading) {
         m_context.messages.withdraw(kProcessing);
+        m_processingSince.invalidate();
+    }
 
     switch (state) {
     case CreateWalletState::loading:
         m_context.messages.show(kProcessing, MessageBar::Kind::info);
+        if (!m_processingSince.isValid())
+            m_processingSince.start();
         break;
     case CreateWalletState::success:
         _nextPage();
@@ -378,11 +426,11 @@ void CreateWalletScreen::onCreateWalletState()
         break;
     }
 
-    if (shownPage == 1 && state == CreateWalletState::phraseKeyCreated)
+    if (reaction.shownPage == 1 && state == CreateWalletState::phraseKeyCreated)
         startDetached(m_passkey.readPasskey());
-    if (shownPage == 3 && state == CreateWalletState::success)
+    if (reaction.shownPage == 3 && state == CreateWalletState::success)
         finish();
-    if (shownPage == 3 && state == CreateWalletState::failure)
+    if (reaction.shownPage == 3 && state == CreateWalletState::failure)
         m_context.messages.show(kFailedToCreate, MessageBar::Kind::error);
 
     showPhrasePage();
@@ -454,12 +502,11 @@ QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()
 
 void CreateWalletScreen::verifyPhrase()
 {
-    m_wordChain->markWords();
-    // Only a phrase that could be the stored one is compared with it.
-    if (!m_wordChain->holdsValidPhrase()) {
-        m_context.messages.show(WordFieldChain::invalidPhraseMessage(), MessageBar::Kind::error);
+    if (holding())
         return;
-    }
+    // The marks are help only: the words came from the phrase service, whose word list may not
+    // be ours, so the stored phrase alone decides.
+    m_wordChain->markWords();
     startDetached(m_cubit.verifyRecoveryPhrase(m_wordChain->words()));
 }
 

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "accounts/CreateWalletState.h"
+
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
+
+#include <chrono>
+#include <optional>
 
 struct ScreenContext;
 class CreateWalletCubit;
@@ -21,11 +28,25 @@ class CreateWalletScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWordCount = 24;
+    // "Processing..." stays up at least this long, so a step that ends at once is still seen
+    // to run; the step's outcome waits for it.
+    static constexpr std::chrono::milliseconds kProcessingAtLeast{400};
 
-    explicit CreateWalletScreen(ScreenContext &context, QWidget *parent = nullptr);
+    explicit CreateWalletScreen(ScreenContext &context,
+                                std::chrono::milliseconds processingAtLeast = kProcessingAtLeast,
+                                QWidget *parent = nullptr);
     ~CreateWalletScreen() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // A state of the controller and the page that was on screen when it came.
+    struct Reaction {
+        CreateWalletState state;
+        int shownPage;
+    };
+
     QWidget *buildPasswordPage();
     QWidget *buildSecurePage();
     QWidget *buildVerifyPage();
@@ -34,6 +55,10 @@ private:
     void _nextPage();
     void _validatePassword(const QString &text);
     void onCreateWalletState();
+    void react(const Reaction &reaction);
+    void releaseHeld();
+    // An outcome waits for "Processing..."; the buttons do nothing meanwhile.
+    bool holding() const { return m_held.has_value(); }
     void showPhrasePage();
     void copyPhrase();
     QCoro::Task<void> _pasteRecoveryPhrase();
@@ -51,6 +76,12 @@ private:
     bool m_isPasswordValid = false;
     bool m_acknowledged = false;
     bool m_finished = false;
+    bool m_focusGiven = false;
+
+    std::chrono::milliseconds m_processingAtLeast;
+    QElapsedTimer m_processingSince; // valid while "Processing..." is up
+    std::optional<Reaction> m_held;
+    QTimer m_holdTimer;
 
     // Page 1
     QLineEdit *m_passwordField = nullptr;

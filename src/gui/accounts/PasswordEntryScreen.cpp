@@ -140,6 +140,7 @@ QWidget *PasswordEntryScreen::_buildPasswordField(const QString &hint)
     m_passwordField->installEventFilter(this);
     row->addWidget(m_passwordField, 1);
     box->setFocusProxy(m_passwordField);
+    setFocusProxy(m_passwordField);
     return box;
 }
 
@@ -200,6 +201,7 @@ void PasswordEntryScreen::_verifyPassword()
     // Read afresh on every press: the record may have changed since the screen opened.
     const std::optional<QString> record = m_context.registry.context().preferences.string(PrefKey::password);
     if (record && PasswordRecord::verify(*record, m_passwordField->text())) {
+        emit unlocked();
         if (m_context.navigator.top() == this)
             m_context.navigator.pushReplacement(new WalletScreen(m_context));
         return;

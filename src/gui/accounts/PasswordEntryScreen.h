@@ -18,6 +18,11 @@ public:
     explicit PasswordEntryScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~PasswordEntryScreen() override;
 
+signals:
+    // The right password was given. On the screen stack the screen then opens the wallet
+    // home in its own place; off it (over a locked wallet) the window takes it from here.
+    void unlocked();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

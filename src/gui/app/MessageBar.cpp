@@ -24,6 +24,8 @@ MessageBar::MessageBar(QWidget *window)
 {
     setObjectName(QStringLiteral("messageBar"));
     m_label->setObjectName(QStringLiteral("messageBarText"));
+    // Messages carry node URLs and error texts as they came: shown as written, never as markup.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_dismiss->setObjectName(QStringLiteral("messageBarDismiss"));
     m_dismiss->setAccessibleName(tr("Dismiss"));

@@ -45,10 +45,17 @@ MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
         m_navigator->push(new OnboardingScreen(*m_context));
 }
 
-MyApp::~MyApp() = default;
+MyApp::~MyApp()
+{
+    // Locked, the screen stack is out of the window and so not deleted with it.
+    if (m_lock)
+        delete m_stack;
+}
 
 bool MyApp::isWalletUnlocked() const
 {
+    if (m_lock)
+        return false;
     const QList<QWidget *> screens = m_navigator->screens();
     return std::any_of(screens.cbegin(), screens.cend(),
                        [](QWidget *screen) { return qobject_cast<WalletScreen *>(screen) != nullptr; });
@@ -78,11 +85,41 @@ void MyApp::announcePayments(double total)
         m_notifier->notify(windowTitle(), text);
 }
 
+QWidget *MyApp::shownScreen() const
+{
+    return m_lock ? m_lock.data() : m_navigator->top();
+}
+
 void MyApp::lockWallet()
 {
     // Without a password record the password screen would ask for a new one instead.
     if (!isWalletUnlocked() || !m_context->registry.context().preferences.contains(PrefKey::password))
         return;
-    m_navigator->pushAndRemoveAll(new PasswordEntryScreen(*m_context));
+    QWidget *focused = QApplication::focusWidget();
+    m_focusBeforeLock = m_stack->isAncestorOf(focused) ? focused : nullptr;
+    // The stack leaves the window whole (nothing of it is drawn or reaches a screen reader) and
+    // lives on: the screens, their fields and the mining log are there again after unlocking,
+    // and what they started goes on meanwhile.
+    takeCentralWidget();
+    m_lock = new PasswordEntryScreen(*m_context);
+    connect(m_lock, &PasswordEntryScreen::unlocked, this, &MyApp::unlockWallet);
+    setCentralWidget(m_lock);
+    m_lock->show();
+    m_lock->setFocus();
     m_messages->withdraw(m_lastPayment);
+    m_messages->raise();
+}
+
+void MyApp::unlockWallet()
+{
+    if (!m_lock)
+        return;
+    m_lock = nullptr;
+    setCentralWidget(m_stack); // the password screen goes (deleted later: it is still answering)
+    m_stack->show();
+    if (m_focusBeforeLock)
+        m_focusBeforeLock->setFocus(Qt::OtherFocusReason);
+    m_messages->raise();
+    m_unlocked = false; // counts as opening the wallet again
+    screensChanged();
 }

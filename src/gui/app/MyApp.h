@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class DesktopNotifier;
 class IdleWatcher;
 class MessageBar;
 class Navigator;
+class PasswordEntryScreen;
 class QStackedWidget;
 class Registry;
 
@@ -17,7 +19,9 @@ struct ScreenContext {
 };
 
 // The root view: the one window, its screen stack and the first screen. While the wallet is
-// unlocked it also announces received payments and locks the wallet after a spell without input.
+// unlocked it also announces received payments and locks the wallet after a spell without input:
+// the password screen takes the window's place and the screen stack waits, untouched, out of the
+// window until the password is given again.
 class MyApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -31,14 +35,18 @@ public:
     MessageBar &messages() { return *m_messages; }
     DesktopNotifier &notifier() { return *m_notifier; }
 
-    // The wallet home is on the stack, with whatever has been opened above it.
+    // The wallet home is on the stack, with whatever has been opened above it, and not locked.
     bool isWalletUnlocked() const;
+    // What the window shows: the password screen while locked, else the top of the stack.
+    QWidget *shownScreen() const;
 
 private:
     void screensChanged();
     void announcePayments(double total);
-    // Back to the password screen, with nothing left beneath to go back to.
+    // The password screen in place of the screens, which keep what they show and hold.
     void lockWallet();
+    // The screens back as they were, the focus where it was.
+    void unlockWallet();
 
     QStackedWidget *m_stack;
     Navigator *m_navigator;
@@ -47,6 +55,8 @@ private:
     DesktopNotifier *m_notifier;
     IdleWatcher *m_idle;
     bool m_unlocked = false;
+    QPointer<PasswordEntryScreen> m_lock; // while locked
+    QPointer<QWidget> m_focusBeforeLock;
     // Taken back at a lock if still up.
     QString m_lastPayment;
 };

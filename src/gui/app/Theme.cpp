@@ -67,7 +67,11 @@ QToolTip { color: white; background: #323232; border: none; padding: 4px; }
 
 QLabel *Theme::label(const char *objectName, const QString &text, Text style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    // Labels show node URLs, error texts and paths as they come: a "<b>" stays two characters,
+    // never markup. Set before the text, which is never parsed as rich text then.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(QLatin1String(objectName));
     label->setProperty("textStyle", QLatin1String(styleName(style)));
     label->setWordWrap(true);

@@ -17,6 +17,8 @@ void apply(QApplication &app);
 
 // Text styles of the theme table.
 enum class Text { headline, body, small };
+// A label in one of the styles. Its text is plain (Qt::PlainText): what it shows may come from
+// outside, and QLabel would otherwise draw anything that looks like HTML as HTML.
 QLabel *label(const char *objectName, const QString &text, Text style, QWidget *parent = nullptr);
 // Every control gets an object name for the tests and an accessible name a person would read.
 void name(QWidget *control, const char *objectName, const QString &accessibleName);

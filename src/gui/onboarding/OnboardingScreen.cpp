@@ -64,6 +64,9 @@ OnboardingScreen::OnboardingScreen(ScreenContext &context, QWidget *parent)
     bottom->addStretch();
     bottom->addWidget(m_nextButton);
     layout->addLayout(bottom);
+    // Tab follows the eye: the pages, then Skip at the left, then the button at the right.
+    setTabOrder(m_pages, skip);
+    setTabOrder(skip, m_nextButton);
 
     showPage(0);
     _checkAccountCreationStatus();

@@ -82,7 +82,12 @@ struct Accounts {
     template<class Screen>
     Screen *open()
     {
-        auto *screen = new Screen(app->window().context());
+        Screen *screen;
+        // The wizard's progress message keeps no minimum time here, so steps do not wait for it.
+        if constexpr (std::is_same_v<Screen, CreateWalletScreen>)
+            screen = new Screen(app->window().context(), 0ms);
+        else
+            screen = new Screen(app->window().context());
         navigator().push(screen);
         return screen;
     }
@@ -182,6 +187,26 @@ QString describedAs(QWidget *field)
     return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Description);
 }
 
+// Calls back each time `widget` paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *widget, std::function<void()> painted) : m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
 QStringList fieldTexts(Accounts &accounts)
 {
     QStringList texts;
@@ -266,6 +291,78 @@ private slots:
         const QStringList secrets = runsOfThree(kWords) << kPassword << kNewKey;
         verifyNoSecretIn("the diagnostic output", diagnostics.lines().join('\n'), secrets);
         verifyNoSecretIn("the preference file", QString::fromUtf8(accounts.preferenceFile()), secrets);
+    }
+
+    // The words are the phrase service's: a service with words of its own is written down and
+    // typed back like any other. The marks still point at words not on the built-in list.
+    void phraseOfAnotherWordListVerifies()
+    {
+        const QStringList madeUp = QStringLiteral("zorvak quimble flarn trezzo vindle blorpt skarn mivvy drouf plenk "
+                                                  "wuzzle kreeb snorf glimp yorrik fenwaz grubble hozzit jaxom lurvy "
+                                                  "nimbrel oxtap prazzle quonk").split(u' ');
+        Accounts accounts;
+        accounts.phrase.post("/private_key_to_mnemonic", 200, R"({"mnemonic":)" + jsonArray(madeUp) + "}");
+        accounts.open<CreateWalletScreen>();
+        QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
+        reachVerifyPage(accounts);
+        QCOMPARE(accounts.labelText("phraseWord24"), "24. " + madeUp[23]);
+
+        accounts.word(1)->setFocus();
+        for (int i = 0; i < 24; ++i) {
+            QTest::keyClicks(accounts.word(i + 1), madeUp[i]);
+            QTest::keyClick(accounts.word(i + 1), Qt::Key_Space);
+        }
+        QVERIFY(fieldTexts(accounts) == madeUp);
+        QCOMPARE(describedAs(accounts.word(1)), kNotAWord);
+        accounts.click("verifyButton");
+        QTRY_COMPARE(accounts.page(), 3);
+    }
+
+    // "Processing..." stays up long enough to be seen when the step ends at once, and is gone
+    // before the next page or screen shows.
+    void processingIsSeenOnTheFirstAndLastPage()
+    {
+        Accounts accounts;
+        MessageBar &bar = accounts.messages();
+        QStringList painted;
+        PaintWatch watch(&bar, [&] { painted.append(bar.currentText()); });
+        QStringList whenMoved; // the bar's text as the wizard moves on
+        auto *wizard = new CreateWalletScreen(accounts.app->window().context());
+        accounts.navigator().push(wizard);
+        connect(accounts.find<QStackedWidget>("wizardPages"), &QStackedWidget::currentChanged, wizard,
+                [&] { whenMoved.append(bar.currentText()); });
+        connect(&accounts.navigator(), &Navigator::topChanged, wizard, [&] { whenMoved.append(bar.currentText()); });
+
+        passPasswordPage(accounts);
+        QVERIFY(painted.contains("Processing..."));
+        accounts.click("generateButton");
+        QTRY_VERIFY(!accounts.labelText("phraseWord24").isEmpty());
+        accounts.click("submitButton");
+        for (int i = 0; i < 24; ++i)
+            QTest::keyClicks(accounts.word(i + 1), kWords[i]);
+        accounts.click("verifyButton");
+        QTRY_COMPARE(accounts.page(), 3);
+
+        painted.clear();
+        accounts.click("goToWalletButton");
+        QTRY_COMPARE(accounts.topClass(), "WalletScreen");
+        QVERIFY(painted.contains("Processing..."));
+        QCOMPARE(whenMoved.size(), 4); // three pages on, then the wallet
+        QVERIFY2(!whenMoved.contains("Processing..."), qPrintable(whenMoved.join(" | ")));
+        for (QString text = bar.currentText(); !text.isEmpty(); text = bar.currentText()) {
+            QVERIFY(text != "Processing...");
+            bar.withdraw(text);
+        }
+    }
+
+    // Keys typed as the wizard opens go into its password field.
+    void passwordFieldTakesTheFirstKeys()
+    {
+        Accounts accounts;
+        QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
+        accounts.open<CreateWalletScreen>();
+        type(kPassword);
+        QCOMPARE(accounts.find<QLineEdit>("passwordField")->text(), kPassword);
     }
 
     void lastStepFailure()
@@ -390,9 +487,10 @@ private slots:
             QTRY_COMPARE(accounts.topClass(), "WalletScreen");
             QVERIFY(accounts.phrase.requests().front().body == R"({"mnemonic":)" + jsonArray(kWords) + "}");
         } else if (twist == "wrong") {
+            // The mark helps; the comparison with the stored phrase decides.
             QCOMPARE(describedAs(accounts.word(9)), kNotAWord);
             accounts.click("verifyButton");
-            QCOMPARE(accounts.messages().currentText(), kNotAPhrase);
+            QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kProcessFailed, 15000);
             QCOMPARE(accounts.messages().currentKind(), MessageBar::Kind::error);
             QCOMPARE(accounts.page(), 2);
         } else if (twist == "other") {

@@ -2,6 +2,7 @@
 #include "gui/accounts/LoadWalletScreen.h"
 #include "gui/app/Application.h"
 #include "gui/app/DesktopNotifier.h"
+#include "gui/app/IdleWatcher.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
@@ -109,7 +110,8 @@ struct Window {
     MessageBar &messages() { return app->window().messages(); }
     WalletCubit &cubit() { return app->registry().get<WalletCubit>(); }
     ProcessCubit &process() { return app->registry().get<ProcessCubit>(); }
-    QWidget *top() { return navigator().top(); }
+    // What the window shows: the password screen while locked, else the top of the stack.
+    QWidget *top() { return app->window().shownScreen(); }
     QString screen() { return top() ? top()->metaObject()->className() : QString(); }
     template<class T = QWidget>
     T *find(const char *name)
@@ -264,15 +266,58 @@ private slots:
                 QTest::keyClicks(amount, "2.5");
         }
 
+        QPointer<QWidget> screen = window.navigator().top();
         QTRY_COMPARE(window.screen(), "PasswordEntryScreen");
-        QCOMPARE(window.navigator().depth(), 1);
-        QTRY_VERIFY(above.isNull()); // the form and what was typed in it are gone
+        QVERIFY(screen && !window.app->window().isAncestorOf(screen)); // nothing of it is in the window
+        QVERIFY(!screen->isVisible());
         QTest::keyClick(window.top(), Qt::Key_Escape);
         QCOMPARE(window.screen(), "PasswordEntryScreen");
 
+        // Back where the user was, with what was typed.
         window.unlock();
-        QCOMPARE(window.screen(), "WalletScreen");
-        QCOMPARE(window.navigator().depth(), 1);
+        QCOMPARE(window.top(), screen);
+        QVERIFY(screen->isVisible());
+        QCOMPARE(window.navigator().depth(), opened.isEmpty() ? 1 : 2);
+        if (auto *amount = screen->findChild<QLineEdit *>("amountField"))
+            QCOMPARE(amount->text(), "2.5");
+    }
+
+    // The mining console comes back as it was: its log, its field, and no second check.
+    void unlockingReturnsToTheDashboardAsItWas()
+    {
+        Window window;
+        window.unlock();
+        QTRY_VERIFY(window.loaded());
+        QTest::mouseClick(window.find<QAbstractButton>("navMining"), Qt::LeftButton);
+        QPointer<QWidget> dashboard = window.top();
+        QCOMPARE(window.screen(), "MiningDashboard");
+        const auto checks = [&] {
+            return window.process().state().terminalOutput.filter("Checking Cloudflared installation...").size();
+        };
+        const auto installed = [&] {
+            return window.process().state().terminalOutput.filter(QRegularExpression("^✅ Cloudflared is installed")).size();
+        };
+        QTRY_COMPARE(installed(), 1);
+        auto *url = window.find<QLineEdit>("urlField");
+        QTest::keyClicks(url, "http://127.0.0.1:8000");
+        const QStringList log = window.process().state().terminalOutput;
+
+        emit window.app->window().findChild<IdleWatcher *>()->idle();
+        QCOMPARE(window.screen(), "PasswordEntryScreen");
+        QVERIFY(!window.app->window().isAncestorOf(dashboard));
+        window.unlock();
+        QCOMPARE(window.top(), dashboard.data());
+        QVERIFY(dashboard->isVisible());
+        QCOMPARE(url->text(), "http://127.0.0.1:8000");
+        QCOMPARE(window.process().state().terminalOutput, log);
+
+        // Drawn again, it asks nothing by itself: the one check after this is the button's.
+        dashboard->repaint();
+        QTest::mouseClick(window.find<QAbstractButton>("checkStatusButton"), Qt::LeftButton);
+        QTRY_COMPARE(installed(), 2);
+        QCOMPARE(checks(), 2);
+        QCOMPARE(window.process().state().terminalOutput.mid(0, log.size()), log);
+        QCOMPARE(window.process().state().terminalOutput.size(), log.size() + 2);
     }
 
     // Input keeps the wallet open, of any kind, anywhere in the window.
@@ -377,13 +422,11 @@ private slots:
         const qint64 child = pidsIn(pids).first();
 
         QTRY_COMPARE(window.screen(), "PasswordEntryScreen");
-        QCOMPARE(window.navigator().depth(), 1);
         QVERIFY(window.process().state().isServerRunning);
         QVERIFY(processExists(child));
 
         window.unlock();
-        QCOMPARE(window.screen(), "WalletScreen");
-        QTest::mouseClick(window.find<QAbstractButton>("navMining"), Qt::LeftButton);
+        QCOMPARE(window.screen(), "MiningDashboard");
         QCOMPARE(window.find<QAbstractButton>("serverButton")->text(), "Stop Server");
         QVERIFY(processExists(child));
     }

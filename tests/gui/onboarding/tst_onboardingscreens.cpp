@@ -177,6 +177,24 @@ private slots:
         QVERIFY(!window.find<ImageView>("menuLogo")->isNull());
     }
 
+    // Tab goes round the introduction in the order the eye does: the pages, Skip, the button;
+    // Space presses Skip.
+    void skipIsReachedWithTab()
+    {
+        Window window(false);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        QStringList round;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(&window.app->window(), Qt::Key_Tab);
+            round << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        QCOMPARE(round.mid(round.indexOf("pageSwiper"), 3), (QStringList{"pageSwiper", "skipButton", "nextButton"}));
+        while (QApplication::focusWidget()->objectName() != "skipButton")
+            QTest::keyClick(&window.app->window(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(window.screen(), "MainMenuScreen");
+    }
+
     void mainMenu_data()
     {
         QTest::addColumn<QString>("control");

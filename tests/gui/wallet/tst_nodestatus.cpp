@@ -4,11 +4,16 @@
 #include "gui/app/Registry.h"
 #include "gui/wallet/NodeStatus.h"
 #include "gui/wallet/WalletScreen.h"
+#include "services/WalletService.h"
+#include "support/DrawnText.h"
 #include "support/FakeServer.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QtTest>
 
@@ -62,6 +67,40 @@ private slots:
                  requests);
         QTest::keyClick(navigator.top(), Qt::Key_Escape);
         QTRY_COMPARE(navigator.top()->metaObject()->className(), "WalletScreen");
+    }
+
+    // A node can name any text as a node: the panel shows it as written, never as markup.
+    void hostileEntriesShowAsWritten_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("bold") << "/<b>x</b>";
+        QTest::newRow("link") << "/<a href=\"http://evil.example/\">update here</a>";
+        QTest::newRow("entity") << "/&lt;b&gt;x";
+    }
+    void hostileEntriesShowAsWritten()
+    {
+        QFETCH(QString, path);
+        FakeServer answering;
+        const QString hostile = answering.url() + path;
+        answering.get("/nodes", 200, QJsonDocument(QJsonObject{{"nodes", QJsonArray{hostile}}}).toJson().toStdString());
+        answering.get("/chain", 200, chain({{}}));
+        WalletFixture wallet;
+        wallet.settings.defaultNodeUrls = {answering.url()};
+        Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        app.window().resize(1100, 800);
+        app.window().show();
+        Navigator &navigator = app.window().navigator();
+        navigator.pushReplacement(new WalletScreen(app.window().context()));
+        auto &service = app.registry().get<WalletCubit>().walletService();
+        QTRY_VERIFY(service.lastChain() && service.nodeOutcome(hostile).kind != NodeOutcome::Kind::notAsked);
+
+        navigator.top()->findChild<QAbstractButton *>(QStringLiteral("nodeStatusButton"))->click();
+        QCOMPARE(navigator.top()->metaObject()->className(), "NodeStatusScreen");
+        const QList<QLabel *> urls = navigator.top()->findChildren<QLabel *>(QStringLiteral("nodeUrl"));
+        QCOMPARE(urls.size(), 2);
+        QCOMPARE(urls[0]->text(), hostile);
+        for (QLabel *label : navigator.top()->findChildren<QLabel *>())
+            QVERIFY2(drawnAsWritten(label), qPrintable(label->objectName() + ": " + label->text()));
     }
 
     void beforeAnyReadTheNodesAreNotYetAsked()

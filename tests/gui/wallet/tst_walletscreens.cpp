@@ -11,6 +11,7 @@
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/Spinner.h"
 #include "services/WalletService.h"
+#include "support/DrawnText.h"
 #include "support/FakeServer.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
@@ -505,6 +506,23 @@ private slots:
         QCOMPARE(window.messages().currentKind(), MessageBar::Kind::success);
         QCOMPARE(window.keyService.requests().front().body,
                  R"({"private_key":")" + W::kPrivateKey.toStdString() + R"(","recipient":"peer-address","amount":2.5})");
+    }
+
+    // The node that took the transaction is named as its "/nodes" entry reads, markup and all.
+    void sendResultNamesTheNodeAsWritten()
+    {
+        Window window;
+        const QString hostile = window.node.url() + "/<b>x</b>";
+        window.node.get("/nodes", 200, R"({"nodes":[")" + hostile.toStdString() + R"("]})");
+        window.node.post("/transactions/new", 503, ""); // so the hostile entry is the one that takes it
+        window.node.post("/<b>x</b>/transactions/new", 201, "{}");
+        QTRY_VERIFY(isLoaded(window.cubit()));
+        window.find<QAbstractButton>("sendAction")->click();
+        window.find<QLineEdit>("amountField")->setText("2.5");
+        window.find<QLineEdit>("recipientField")->setText(W::kPeer);
+        window.find<QAbstractButton>("sendButton")->click();
+        QTRY_COMPARE(window.messages().currentText(), "Transaction sent successfully to " + hostile + "!");
+        QVERIFY(drawnAsWritten(window.messages().findChild<QLabel *>("messageBarText")));
     }
 
     void failedSendIsRed()
