@@ -410,7 +410,7 @@ private slots:
         window.writeAccounts();
         window.find<QAbstractButton>("logoutButton")->click();
 
-        QTRY_COMPARE(window.top()->metaObject()->className(), "OnboardingScreen");
+        QTRY_COMPARE(QString(window.top()->metaObject()->className()), "OnboardingScreen");
         QCOMPARE(window.navigator().depth(), 2); // the screen beneath stays
         QCOMPARE(window.messages().currentText(), QString());
         for (const PrefKey key : {PrefKey::accountCreated, PrefKey::password, PrefKey::publicKey})
@@ -494,7 +494,7 @@ private slots:
             for (const QString &control : controls)
                 QVERIFY2(window.find<QWidget>(qPrintable(control))->isEnabled(), qPrintable(control));
         } else {
-            QTRY_COMPARE(window.top()->metaObject()->className(), "OnboardingScreen");
+            QTRY_COMPARE(QString(window.top()->metaObject()->className()), "OnboardingScreen");
         }
         // What stays: everything when nothing was removed, else only what could not be.
         QCOMPARE(runTask(keyring.read(PrefKey::privateKey)).has_value(), stays);
