@@ -24,13 +24,15 @@ int main(int argc, char *argv[])
     SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     if (!instance.isFirst())
         return 0;
-    // The mining node started through server/app.py reads the accounts from where we write them,
-    // also when the script is the installed one and the file lives in the data folder.
-    qputenv("ORVAN_ACCOUNTS_FILE", QFile::encodeName(KeyFile::preparedDefaultPath()));
 
     PreferenceStore preferences;
     registerPlatformPlugins(preferences);
     Settings settings = Settings::fromEnvironment();
+    // Decided once: the mining node started through server/app.py reads the accounts from where
+    // the wallet writes them, also when the script is the installed one and the file lives in the
+    // data folder, and also when a server/app.py turns up in the working folder later.
+    settings.accountsFile = KeyFile::preparedDefaultPath();
+    qputenv("ORVAN_ACCOUNTS_FILE", QFile::encodeName(settings.accountsFile));
     settings.chainStateFile =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/chain-state.json");
     KeychainCredentialStore credentials;

@@ -13,4 +13,8 @@ QString preparedDefaultPath();
 // Adds the account, or replaces the entry with the same public key in place. The old content
 // must decode completely before the new one replaces it in one atomic write. Throws on failure.
 void store(const QString &path, const QString &publicKey, const QString &privateKey);
+// Takes out every entry with that public key, the others staying as they were, in the same
+// atomic, owner-only write. A missing file, or one without the account, is left alone. Throws
+// on failure, with the file unchanged.
+void remove(const QString &path, const QString &publicKey);
 } // namespace KeyFile

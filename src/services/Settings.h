@@ -30,6 +30,10 @@ struct Settings {
     // An unlocked wallet goes back to the password screen after this long without input;
     // zero never locks.
     std::chrono::milliseconds autoLockAfter{std::chrono::minutes(15)};
+    // The mining node's accounts file (KeyFile). Decided once at start and handed to the node
+    // too, so both keep to one file whatever appears in the working folder meanwhile; empty,
+    // no account can be stored in it.
+    QString accountsFile;
 
     static Settings fromEnvironment();
 };

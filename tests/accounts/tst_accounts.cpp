@@ -291,6 +291,54 @@ private slots:
         QVERIFY(!m_diag->lines().join(u'\n').contains("SECRETPART"));
     }
 
+    // Logout's removal: only this account's entries go, the rest stays in order, compact and
+    // owner-only; a file that does not decode is left as it was.
+    void keyFileRemoveCases_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // "none": no file
+        QTest::addColumn<QByteArray>("after");  // empty: the removal fails and the file is unchanged
+        const QByteArray mine = R"({"publicKey":"new-address","privateKey":"K"})";
+        const QByteArray a = R"({"publicKey":"a","privateKey":"x"})";
+        const QByteArray b = R"({"publicKey":"b","privateKey":"y"})";
+        QTest::newRow("no file") << QByteArray("none") << QByteArray("none");
+        QTest::newRow("the only account") << "[" + mine + "]" << QByteArray("[]");
+        QTest::newRow("between two others") << "[" + a + "," + mine + "," + b + "]" << "[" + a + "," + b + "]";
+        QTest::newRow("twice") << "[" + mine + "," + a + "," + mine + "]" << "[" + a + "]";
+        QTest::newRow("spaced out by hand") << "[\n  " + a + ",\n  " + mine + "\n]\n" << "[" + a + "]";
+        QTest::newRow("not there: untouched") << "[ " + a + " ]" << "[ " + a + " ]";
+        QTest::newRow("object instead of array") << QByteArray(mine) << QByteArray();
+        QTest::newRow("element not an object") << "[" + mine + ",1]" << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("[{\"publicKey\":\"new-address\",\"privateKey\":\"SECRETPART") << QByteArray();
+    }
+    void keyFileRemoveCases()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        if (before != "none") {
+            QFile file(keyFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        bool failed = false;
+        try {
+            KeyFile::remove(keyFile(), "new-address");
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QCOMPARE(failed, after.isEmpty());
+        if (after == "none") {
+            QVERIFY(!QFile::exists(keyFile()));
+            return;
+        }
+        QCOMPARE(keyFileContent(), failed ? before : after);
+        if (!failed && after != before)
+            // Owner-only: read and write for its owner, nothing for anyone else.
+        QCOMPARE(QFile::permissions(keyFile()) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(m_diag->linesStartingWith("Error removing keys locally: ").size(), failed ? 1 : 0);
+        QVERIFY(!m_diag->lines().join(u'\n').contains("SECRETPART"));
+    }
+
     void restore()
     {
         FakeServer phrases;

@@ -17,6 +17,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
+#include "services/KeyFile.h"
 #include "services/Settings.h"
 #include "services/WalletService.h"
 #include "support/RunTask.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -311,6 +313,10 @@ private slots:
         QVERIFY(QDir().mkpath(m_work + QStringLiteral("/server")));
         QVERIFY(QFile::copy(QStringLiteral(ORVAN_SERVER_SCRIPT), m_work + QStringLiteral("/server/app.py")));
         QVERIFY(QDir::setCurrent(m_work));
+        // As at start-up: decided once, and handed to the node script.
+        m_settings.accountsFile = KeyFile::preparedDefaultPath();
+        QCOMPARE(m_settings.accountsFile, m_work + QStringLiteral("/server/accounts.json"));
+        m_env.set("ORVAN_ACCOUNTS_FILE", QFile::encodeName(m_settings.accountsFile));
         QVERIFY2(!port5000Open(), "port 5000 is taken; the mining node serves on it");
         QVERIFY2(m_devnet.start(), qPrintable(m_devnet.errorString()));
         m_settings.defaultNodeUrls = m_devnet.nodeUrls();
@@ -475,7 +481,19 @@ private slots:
     {
         click("logoutButton");
         QTRY_COMPARE_WITH_TIMEOUT(screen(), "OnboardingScreen", 10000);
+        QVERIFY2(!messages().currentText().startsWith("Logged out, but"), qPrintable(messages().currentText()));
         QVERIFY(!m_preferences->contains(PrefKey::publicKey));
+        // The key is gone from this computer: the accounts file is an array without the account,
+        // and no file under the home holds a secret of the road.
+        const QJsonDocument accounts = QJsonDocument::fromJson(readAll(m_settings.accountsFile));
+        QVERIFY(accounts.isArray());
+        for (const QJsonValue entry : accounts.array())
+            QVERIFY(entry.toObject().value(QStringLiteral("publicKey")).toString() != m_address);
+        QDirIterator files(m_home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QVERIFY2(firstSecretIn(readAll(path)).isEmpty(), qPrintable("after logout a secret is still in " + path));
+        }
         click("skipButton");
         QTRY_COMPARE(screen(), "MainMenuScreen");
         click("loadWalletButton");
@@ -564,7 +582,8 @@ private slots:
         const QString leak = firstSecretIn(g_output->text());
         QVERIFY2(leak.isEmpty(), "a secret reached standard output or standard error");
 
-        // Every file under the home but the owner-only key file: preferences, documents with
+        // Every file under the home but the owner-only key file, which holds the restored
+        // account's key again (the logout step searched it too): preferences, documents with
         // the mining state, the devnet's and node's files, caches.
         const QString keyFile = QFileInfo(m_work + QStringLiteral("/server/accounts.json")).canonicalFilePath();
         int searched = 0;

@@ -4,7 +4,6 @@
 #include "accounts/PasskeyCubit.h"
 #include "mining/MiningCubit.h"
 #include "mining/ProcessCubit.h"
-#include "services/KeyFile.h"
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
@@ -41,7 +40,7 @@ CreateWalletCubit &Registry::get<CreateWalletCubit>()
 {
     return lazy(m_createWallet, [this] {
         return std::make_unique<CreateWalletCubit>(m_context.preferences, m_context.credentials, m_context.http,
-                                                   m_context.settings, KeyFile::defaultPath());
+                                                   m_context.settings, m_context.settings.accountsFile);
     });
 }
 

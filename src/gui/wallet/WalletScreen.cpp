@@ -16,11 +16,9 @@
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/Spinner.h"
-#include "platform/AppError.h"
 #include "platform/Async.h"
-#include "platform/CredentialStore.h"
 #include "platform/Numbers.h"
-#include "platform/PreferenceStore.h"
+#include "services/Logout.h"
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
@@ -280,27 +278,27 @@ QCoro::Task<void> WalletScreen::_logout()
     const AppContext &app = context.registry.context();
     WalletService &service = m_wallet.walletService();
     lockForLogout(true);
-    try {
-        // The secrets go first: while they fail, the account stays whole and the next start
-        // unlocks it as before.
-        co_await app.credentials.remove(PrefKey::privateKey);
-        co_await app.credentials.remove(PrefKey::passkey);
+    const Logout::Outcome outcome =
+        co_await Logout::run(Logout::steps(app.preferences, app.credentials, app.settings));
+    if (outcome.started)
         service.forgetKeys();
-        for (const PrefKey key : kAllPrefKeys)
-            app.preferences.remove(key);
-        // As at start-up, so that an account set up next in this run can load.
-        app.preferences.setStringList(PrefKey::nodes, app.settings.defaultNodeUrls);
-        if (!app.preferences.sync())
-            throw AppError(QStringLiteral("The preferences could not be saved"));
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        context.messages.show(tr("Logout failed: %1").arg(errorText(e)), MessageBar::Kind::error);
+    if (!self)
+        co_return;
+    if (!outcome.started) {
+        // Nothing was removed: the account is whole, and stays open.
+        context.messages.show(tr("Logout failed: %1").arg(outcome.failures.value(0).error), MessageBar::Kind::error);
         lockForLogout(false);
         co_return;
     }
-    if (self)
-        context.navigator.replace(this, new OnboardingScreen(context));
+    // Part of the account is gone: the wallet cannot go on with the rest, so leave it either way.
+    if (!outcome.failures.isEmpty()) {
+        QStringList stayed;
+        for (const Logout::Failure &failure : outcome.failures)
+            stayed << tr("%1 (%2)").arg(failure.what, failure.error);
+        context.messages.show(tr("Logged out, but could not remove: %1").arg(stayed.join(QStringLiteral("; "))),
+                              MessageBar::Kind::error, std::chrono::seconds(15), {.dismissible = true});
+    }
+    context.navigator.replace(this, new OnboardingScreen(context));
 }
 
 void WalletScreen::lockForLogout(bool locked)

@@ -6,8 +6,10 @@
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
+#include "services/KeyFile.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
+#include "support/Standins.h"
 #include "support/WalletFixture.h"
 
 #include <QAbstractButton>
@@ -49,14 +51,18 @@ std::string jsonArray(const QStringList &words)
 }
 
 // The application over fake services, in a working folder of its own that holds server/app.py
-// as the source tree does (so the key file is written under it), with a stand-in for the main
-// menu beneath the screen under test.
+// as the source tree does (so the key file is written under it; else, as installed, in the data
+// folder), with a stand-in for the main menu beneath the screen under test.
 struct Accounts {
-    Accounts()
+    explicit Accounts(bool sourceTree = true)
     {
         QDir(work.path()).mkdir(QStringLiteral("server"));
-        QFile(work.filePath(QStringLiteral("server/app.py"))).open(QIODevice::WriteOnly);
+        if (sourceTree)
+            QFile(work.filePath(QStringLiteral("server/app.py"))).open(QIODevice::WriteOnly);
         QDir::setCurrent(work.path());
+        env.set("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        // As at start-up.
+        wallet.settings.accountsFile = KeyFile::preparedDefaultPath();
         node.get("/nodes", 404, "");
         node.get("/chain", 200, chain({}));
         keyService.get("/create_account", 200,
@@ -123,7 +129,8 @@ struct Accounts {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir work;
+    QTemporaryDir work, data;
+    ScopedEnv env;
     QString previousFolder = QDir::currentPath();
     FakeServer node, keyService, phrase;
     WalletFixture wallet;
@@ -363,6 +370,25 @@ private slots:
         accounts.open<CreateWalletScreen>();
         type(kPassword);
         QCOMPARE(accounts.find<QLineEdit>("passwordField")->text(), kPassword);
+    }
+
+    // The accounts file is decided once, at start-up, and the node is told that same path: a
+    // server/app.py turning up in the working folder later moves nothing, so the node still
+    // reads the account it should mine for.
+    void accountsFileDecidedOnceAtStart()
+    {
+        Accounts accounts(false);
+        const QString decided = accounts.wallet.settings.accountsFile;
+        QVERIFY2(decided.startsWith(accounts.data.path() + u'/'), qPrintable(decided));
+        QFile(accounts.work.filePath(QStringLiteral("server/app.py"))).open(QIODevice::WriteOnly);
+
+        accounts.open<CreateWalletScreen>();
+        passPasswordPage(accounts);
+        accounts.click("generateButton");
+        QTRY_VERIFY(!accounts.labelText("phraseWord24").isEmpty());
+        QVERIFY2(readText(decided) == R"([{"publicKey":"new-address","privateKey":")" + kNewKey + R"("}])",
+                 "the account is not in the accounts file decided at start"); // not printed: it holds the key
+        QVERIFY(!QFile::exists(accounts.work.filePath(QStringLiteral("server/accounts.json"))));
     }
 
     void lastStepFailure()

@@ -13,6 +13,7 @@
 #include "services/WalletService.h"
 #include "support/DrawnText.h"
 #include "support/FakeServer.h"
+#include "support/Standins.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
 
@@ -33,16 +34,16 @@ using namespace std::chrono_literals;
 using W = WalletFixture;
 
 namespace {
-// A keyring that takes a moment to remove an entry, and refuses to when told to.
+// A keyring that takes a moment to remove an entry, and refuses to remove the ones it is told to.
 class StubbornCredentialStore final : public CredentialStore {
 public:
-    bool refuse = false;
+    QList<PrefKey> refuse;
     QCoro::Task<std::optional<QString>> read(PrefKey key) override { co_return co_await m_inner.read(key); }
     QCoro::Task<void> write(PrefKey key, QString value) override { co_await m_inner.write(key, std::move(value)); }
     QCoro::Task<void> remove(PrefKey key) override
     {
         co_await QCoro::sleepFor(100ms);
-        if (refuse)
+        if (refuse.contains(key))
             throw std::runtime_error("The keyring is locked");
         co_await m_inner.remove(key);
     }
@@ -68,6 +69,7 @@ struct Window {
         wallet.settings.defaultNodeUrls = {node.url()};
         wallet.settings.keyServiceUrl = keyService.url();
         wallet.settings.walletRefreshInterval = refresh;
+        wallet.settings.accountsFile = wallet.dir.filePath(QStringLiteral("accounts.json"));
         wallet.preferences.setBool(PrefKey::accountCreated, true);
         app = std::make_unique<Application>(
             AppContext{wallet.preferences, credentials ? *credentials : wallet.credentials, wallet.http, wallet.settings});
@@ -76,6 +78,17 @@ struct Window {
         navigator().pushReplacement(new QWidget); // stands for the main menu beneath
         navigator().push(new WalletScreen(app->window().context()));
     }
+    // The mining node's accounts: this account between two others.
+    void writeAccounts(const QByteArray &content = kAccounts)
+    {
+        writeText(wallet.settings.accountsFile, content);
+        QFile::setPermissions(wallet.settings.accountsFile, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QByteArray accounts() { return readText(wallet.settings.accountsFile).toUtf8(); }
+    static inline const QByteArray kOther = R"({"publicKey":"a","privateKey":"x"})";
+    static inline const QByteArray kAccounts = "[" + kOther + R"(,{"publicKey":")" + W::kOwn.toUtf8() +
+                                               R"(","privateKey":")" + W::kPrivateKey.toUtf8() +
+                                               R"("},{"publicKey":"b","privateKey":"y"}])";
     void setChain(const std::vector<std::vector<std::string>> &blocks) { node.get("/chain", 200, chain(blocks)); }
     Navigator &navigator() { return app->window().navigator(); }
     MessageBar &messages() { return app->window().messages(); }
@@ -387,16 +400,20 @@ private slots:
         }
     }
 
-    void logoutClearsBothStores()
+    // Logout takes the account off this computer: both stores and its entry in the mining node's
+    // accounts file, the other accounts there staying as they were.
+    void logoutClearsEveryStore()
     {
         Window window;
         QTRY_VERIFY(isLoaded(window.cubit()));
         runTask(window.wallet.credentials.writeList(PrefKey::passkey, {"abandon", "art"}));
         window.wallet.preferences.setString(PrefKey::password, "record");
+        window.writeAccounts();
         window.find<QAbstractButton>("logoutButton")->click();
 
-        QTRY_COMPARE(window.top()->metaObject()->className(), "OnboardingScreen");
+        QTRY_COMPARE(QString(window.top()->metaObject()->className()), "OnboardingScreen");
         QCOMPARE(window.navigator().depth(), 2); // the screen beneath stays
+        QCOMPARE(window.messages().currentText(), QString());
         for (const PrefKey key : {PrefKey::accountCreated, PrefKey::password, PrefKey::publicKey})
             QVERIFY(!window.wallet.preferences.contains(key));
         QCOMPARE(runTask(window.wallet.credentials.read(PrefKey::privateKey)), std::nullopt);
@@ -404,28 +421,65 @@ private slots:
         QCOMPARE(*window.wallet.preferences.stringList(PrefKey::nodes), window.wallet.settings.defaultNodeUrls);
         // The refresh that keeps running looks for no account until one is stored again.
         QVERIFY(window.cubit().walletService().publicKey().isEmpty());
+
+        // Checked without printing: the file held the key.
+        QVERIFY2(!window.accounts().contains(W::kPrivateKey.toUtf8()), "the key is still in the accounts file");
+        QCOMPARE(window.accounts(), R"([{"publicKey":"a","privateKey":"x"},{"publicKey":"b","privateKey":"y"}])");
+        // Owner-only: read and write for its owner, nothing for anyone else.
+        QCOMPARE(QFile::permissions(window.wallet.settings.accountsFile) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        // No file of this wallet holds the key any more.
+        for (const QFileInfo &file : QDir(window.wallet.dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!readText(file.filePath()).contains(W::kPrivateKey), qPrintable(file.fileName()));
     }
 
-    // A logout that fails says so, unlocks the screen, and leaves a state the next start can use:
-    // with the keyring refusing, the whole account; past it, no secrets.
+    // A logout stays on the wallet only when nothing was removed: the first removal refused
+    // leaves the account whole and nothing else is tried. Past it, what can be removed is, the
+    // introduction follows, and a red message names what stayed.
     void logoutFailures_data()
     {
-        QTest::addColumn<bool>("keyringRefuses");
-        QTest::newRow("keyring refuses") << true;
-        QTest::newRow("preferences cannot be written") << false;
+        QTest::addColumn<QList<PrefKey>>("refused");
+        QTest::addColumn<bool>("accountsFileFails");
+        QTest::addColumn<bool>("preferencesFail");
+        QTest::addColumn<QString>("message");
+        const QString failed = QStringLiteral("Logged out, but could not remove: ");
+        const QString words = QStringLiteral("the recovery words (The keyring is locked)");
+        const QString accounts = QStringLiteral("the private key in the mining node's accounts file "
+                                                "(FormatException: the key file holds an element that is not an object)");
+        const QString preferences = QStringLiteral("the preferences (Exception: The preferences could not be saved)");
+        QTest::newRow("keyring refuses the key")
+            << QList<PrefKey>{PrefKey::privateKey} << false << false << "Logout failed: The keyring is locked";
+        QTest::newRow("keyring refuses the key, the rest would fail too")
+            << QList<PrefKey>{PrefKey::privateKey, PrefKey::passkey} << true << true
+            << "Logout failed: The keyring is locked";
+        QTest::newRow("keyring refuses the words after the key")
+            << QList<PrefKey>{PrefKey::passkey} << false << false << failed + words;
+        QTest::newRow("accounts file unreadable") << QList<PrefKey>{} << true << false << failed + accounts;
+        QTest::newRow("preferences cannot be written") << QList<PrefKey>{} << false << true << failed + preferences;
+        QTest::newRow("all but the key")
+            << QList<PrefKey>{PrefKey::passkey} << true << true << failed + words + "; " + accounts + "; " + preferences;
     }
     void logoutFailures()
     {
-        QFETCH(bool, keyringRefuses);
+        QFETCH(QList<PrefKey>, refused);
+        QFETCH(bool, accountsFileFails);
+        QFETCH(bool, preferencesFail);
+        QFETCH(QString, message);
+        const bool stays = message.startsWith("Logout failed: ");
         StubbornCredentialStore keyring;
         runTask(keyring.write(PrefKey::privateKey, W::kPrivateKey));
+        runTask(keyring.writeList(PrefKey::passkey, {"abandon", "art"}));
         Window window(1h, &keyring);
         QTRY_VERIFY(isLoaded(window.cubit()));
         window.wallet.preferences.setBool(PrefKey::accountCreated, true);
         QVERIFY(window.wallet.preferences.sync());
-        keyring.refuse = keyringRefuses;
+        keyring.refuse = refused;
+        // A file the removal cannot read: one element is not an account.
+        const QByteArray accounts = accountsFileFails ? QByteArray(Window::kAccounts).replace("}]", "},1]")
+                                                      : Window::kAccounts;
+        window.writeAccounts(accounts);
         const QString preferences = window.wallet.dir.filePath(QStringLiteral("preferences.ini"));
-        if (!keyringRefuses)
+        if (preferencesFail)
             QVERIFY(QFile::remove(preferences) && QDir().mkdir(preferences));
 
         QWidget *home = window.top();
@@ -434,16 +488,26 @@ private slots:
         for (const QString &control : controls)
             QVERIFY2(!window.find<QWidget>(qPrintable(control))->isEnabled(), qPrintable(control));
 
-        QTRY_VERIFY(window.messages().currentText().startsWith("Logout failed: "));
+        QTRY_COMPARE(window.messages().currentText(), message);
         QCOMPARE(window.messages().currentKind(), MessageBar::Kind::error);
-        QCOMPARE(window.top(), home);
-        for (const QString &control : controls)
-            QVERIFY2(window.find<QWidget>(qPrintable(control))->isEnabled(), qPrintable(control));
-        const bool secretsKept = runTask(keyring.read(PrefKey::privateKey)).has_value();
-        QCOMPARE(secretsKept, keyringRefuses);
-        QCOMPARE(window.cubit().walletService().publicKey().isEmpty(), !keyringRefuses);
-        if (keyringRefuses)
-            QCOMPARE(PreferenceStore(preferences).boolean(PrefKey::accountCreated), std::optional<bool>(true));
+        if (stays) {
+            QCOMPARE(window.top(), home);
+            for (const QString &control : controls)
+                QVERIFY2(window.find<QWidget>(qPrintable(control))->isEnabled(), qPrintable(control));
+        } else {
+            QTRY_COMPARE(QString(window.top()->metaObject()->className()), "OnboardingScreen");
+        }
+        // What stays: everything when nothing was removed, else only what could not be.
+        QCOMPARE(runTask(keyring.read(PrefKey::privateKey)).has_value(), stays);
+        QCOMPARE(runTask(keyring.read(PrefKey::passkey)).has_value(), stays || refused.contains(PrefKey::passkey));
+        const QByteArray others = R"([{"publicKey":"a","privateKey":"x"},{"publicKey":"b","privateKey":"y"}])";
+        QVERIFY2(window.accounts() == (stays || accountsFileFails ? accounts : others), // not printed: it holds the key
+                 stays || accountsFileFails ? "the accounts file changed" : "the accounts file still holds the account");
+        QCOMPARE(window.cubit().walletService().publicKey().isEmpty(), !stays);
+        if (!preferencesFail) {
+            QCOMPARE(window.wallet.preferences.contains(PrefKey::accountCreated), stays);
+            QCOMPARE(PreferenceStore(preferences).boolean(PrefKey::accountCreated).has_value(), stays);
+        }
     }
 
     void sendValidation_data()

@@ -1,0 +1,55 @@
+#include "services/Logout.h"
+
+#include "platform/AppError.h"
+#include "platform/CredentialStore.h"
+#include "platform/Diag.h"
+#include "platform/PreferenceStore.h"
+#include "services/KeyFile.h"
+#include "services/Settings.h"
+
+std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, CredentialStore &credentials,
+                                        const Settings &settings)
+{
+    // Read now: the preferences that hold it go in a later step.
+    const QString publicKey = preferences.string(PrefKey::publicKey).value_or(QString());
+    const QString accountsFile = settings.accountsFile;
+    const QStringList defaultNodes = settings.defaultNodeUrls;
+    std::vector<Step> steps;
+    steps.push_back({QStringLiteral("the private key"),
+                     [&credentials]() -> QCoro::Task<void> { co_await credentials.remove(PrefKey::privateKey); }});
+    steps.push_back({QStringLiteral("the recovery words"),
+                     [&credentials]() -> QCoro::Task<void> { co_await credentials.remove(PrefKey::passkey); }});
+    steps.push_back({QStringLiteral("the private key in the mining node's accounts file"),
+                     [accountsFile, publicKey]() -> QCoro::Task<void> {
+                         if (!publicKey.isEmpty())
+                             KeyFile::remove(accountsFile, publicKey);
+                         co_return;
+                     }});
+    steps.push_back({QStringLiteral("the preferences"), [&preferences, defaultNodes]() -> QCoro::Task<void> {
+                         for (const PrefKey key : kAllPrefKeys)
+                             preferences.remove(key);
+                         // As at start-up, so that an account set up next in this run can load.
+                         preferences.setStringList(PrefKey::nodes, defaultNodes);
+                         if (!preferences.sync())
+                             throw AppError(QStringLiteral("The preferences could not be saved"));
+                         co_return;
+                     }});
+    return steps;
+}
+
+QCoro::Task<Logout::Outcome> Logout::run(std::vector<Step> steps)
+{
+    Outcome outcome;
+    for (const Step &step : steps) {
+        try {
+            co_await step.run();
+            outcome.started = true;
+        } catch (const std::exception &e) {
+            diag(QStringLiteral("Logout could not remove ") + step.what + QStringLiteral(": ") + errorText(e));
+            outcome.failures.append({step.what, errorText(e)});
+            if (!outcome.started)
+                break;
+        }
+    }
+    co_return outcome;
+}

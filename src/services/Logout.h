@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CredentialStore;
+class PreferenceStore;
+struct Settings;
+
+// Takes the account off this computer, one removal after another. The first removal that fails
+// while nothing is gone yet ends the logout with the account whole; once something is gone,
+// half an account is of no use, so every later removal runs whatever failed before it.
+namespace Logout {
+struct Step {
+    // What the step removes, as a person reads it: "the recovery words".
+    QString what;
+    std::function<QCoro::Task<void>()> run;
+};
+
+struct Failure {
+    QString what;
+    QString error;
+};
+
+struct Outcome {
+    // Whether any removal went through: the account is then no longer whole.
+    bool started = false;
+    // In the order of the steps.
+    QList<Failure> failures;
+};
+
+// This account's removals, in order: the private key, the recovery words, the account's entry in
+// the accounts file, the preferences. The secrets go first, so that a keyring refusing leaves a
+// whole account that the next start unlocks as before; the preferences go last, so that the
+// address the accounts file is searched for is still known.
+std::vector<Step> steps(PreferenceStore &preferences, CredentialStore &credentials, const Settings &settings);
+
+// Runs the steps in order as described above. Never fails towards its caller.
+QCoro::Task<Outcome> run(std::vector<Step> steps);
+} // namespace Logout
