@@ -4,6 +4,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
+#include "services/ChainState.h"
 #include "services/KeyFile.h"
 #include "services/Settings.h"
 
@@ -23,6 +24,12 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
                      [accountsFile, publicKey]() -> QCoro::Task<void> {
                          if (!publicKey.isEmpty())
                              KeyFile::remove(accountsFile, publicKey);
+                         co_return;
+                     }});
+    steps.push_back({QStringLiteral("the account's history kept for quick refreshes"),
+                     [chainState = ChainStateFile(settings.chainStateFile)]() -> QCoro::Task<void> {
+                         if (!chainState.remove())
+                             throw AppError(QStringLiteral("Could not remove ") + chainState.path());
                          co_return;
                      }});
     steps.push_back({QStringLiteral("the preferences"), [&preferences, defaultNodes]() -> QCoro::Task<void> {

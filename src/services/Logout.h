@@ -34,7 +34,7 @@ struct Outcome {
 };
 
 // This account's removals, in order: the private key, the recovery words, the account's entry in
-// the accounts file, the preferences. The secrets go first, so that a keyring refusing leaves a
+// the accounts file, the kept chain state, the preferences. The secrets go first, so that a keyring refusing leaves a
 // whole account that the next start unlocks as before; the preferences go last, so that the
 // address the accounts file is searched for is still known.
 std::vector<Step> steps(PreferenceStore &preferences, CredentialStore &credentials, const Settings &settings);

@@ -68,12 +68,8 @@ void WalletService::forgetKeys()
 {
     m_privateKey.clear();
     m_publicKey.clear();
+    m_sync.forget();
     startFreshReads();
-}
-
-bool WalletService::forgetChain()
-{
-    return m_sync.forget();
 }
 
 void WalletService::startFreshReads()

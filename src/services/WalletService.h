@@ -40,10 +40,9 @@ public:
 
     // Loads privateKey and publicKey from storage; a failure is logged and reaches no caller.
     QCoro::Task<void> _updateKeys();
-    // At logout: the next reads see no account until one is stored again.
+    // At logout: the next reads see no account until one is stored again, and nothing of this
+    // one's chain is kept.
     void forgetKeys();
-    // At logout: the kept chain state goes, in memory and on disk; false when the file stays.
-    bool forgetChain();
     std::optional<QStringList> getServers() const { return m_nodes.stored(); }
     // One refresh pass of the node list.
     QCoro::Task<void> updateKnownNodes() { return m_nodes.refresh(); }

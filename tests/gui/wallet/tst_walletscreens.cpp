@@ -70,6 +70,7 @@ struct Window {
         wallet.settings.keyServiceUrl = keyService.url();
         wallet.settings.walletRefreshInterval = refresh;
         wallet.settings.accountsFile = wallet.dir.filePath(QStringLiteral("accounts.json"));
+        wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
         wallet.preferences.setBool(PrefKey::accountCreated, true);
         app = std::make_unique<Application>(
             AppContext{wallet.preferences, credentials ? *credentials : wallet.credentials, wallet.http, wallet.settings});
@@ -409,9 +410,11 @@ private slots:
         runTask(window.wallet.credentials.writeList(PrefKey::passkey, {"abandon", "art"}));
         window.wallet.preferences.setString(PrefKey::password, "record");
         window.writeAccounts();
+        QVERIFY(QFile::exists(window.wallet.settings.chainStateFile)); // the account's history
         window.find<QAbstractButton>("logoutButton")->click();
 
         QTRY_COMPARE(QString(window.top()->metaObject()->className()), "OnboardingScreen");
+        QVERIFY(!QFile::exists(window.wallet.settings.chainStateFile));
         QCOMPARE(window.navigator().depth(), 2); // the screen beneath stays
         QCOMPARE(window.messages().currentText(), QString());
         for (const PrefKey key : {PrefKey::accountCreated, PrefKey::password, PrefKey::publicKey})
