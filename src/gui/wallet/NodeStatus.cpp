@@ -7,6 +7,7 @@
 #include "services/WalletService.h"
 
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +39,27 @@ QString outcomeText(const NodeOutcome &outcome)
     return NodeStatusScreen::tr("not yet asked");
 }
 
+QString size(qint64 bytes)
+{
+    if (bytes < 1'000'000)
+        return NodeStatusLine::tr("%1 kB").arg(bytes / 1000);
+    return NodeStatusLine::tr("%1 MB").arg(QString::number(double(bytes) / 1e6, 'f', 1));
+}
+
+// How far a read that has run a while is; empty for a short one, so quick refreshes never flicker.
+QString progressText(const ChainProgress &progress)
+{
+    if (progress.url.isEmpty() || progress.elapsedMs < 1000)
+        return {};
+    const QString blocks = progress.blocks == 1 ? NodeStatusLine::tr("1 block")
+                                                : NodeStatusLine::tr("%1 blocks").arg(progress.blocks);
+    const QString amount =
+        progress.total > 0
+            ? NodeStatusLine::tr("%1 of %2, %3").arg(size(progress.bytes), size(progress.total), blocks)
+            : NodeStatusLine::tr("%1, %2").arg(size(progress.bytes), blocks);
+    return NodeStatusLine::tr("Reading the chain from %1: %2").arg(progress.url, amount);
+}
+
 QStringList storedNodes(const WalletService &service)
 {
     return service.getServers().value_or(QStringList());
@@ -55,10 +77,12 @@ NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, Q
     setStyleSheet(QStringLiteral("QPushButton { color: rgba(255, 255, 255, 150); font-size: 12px; text-align: left;"
                                  " border: none; padding: 8px 0 0 0; background: transparent; }"
                                  "QPushButton:hover { color: white; text-decoration: underline; }"
-                                 "QPushButton:focus { color: white; text-decoration: underline; }"));
+                                 "QPushButton:focus { color: white; text-decoration: underline; }"
+                                 "QPushButton[warning=\"true\"] { color: #FFB74D; }"));
     connect(this, &QPushButton::clicked, this,
             [this] { m_context.navigator.push(new NodeStatusScreen(m_context, m_service)); });
     connect(&m_service, &WalletService::nodeStatusChanged, this, &NodeStatusLine::refresh);
+    connect(&m_service, &WalletService::chainProgressChanged, this, &NodeStatusLine::refresh);
     connect(&m_clock, &QTimer::timeout, this, &NodeStatusLine::refresh);
     m_clock.start(std::chrono::seconds(5));
     refresh();
@@ -74,6 +98,16 @@ void NodeStatusLine::refresh()
                          chain->blocks == 1 ? tr("1 block") : tr("%1 blocks").arg(chain->blocks));
     else
         text += tr(" · no chain read yet");
+    const QString disagreement = m_service.nodes().disagreement();
+    if (!disagreement.isEmpty())
+        text += QStringLiteral(" · ") + disagreement;
+    if (const QString reading = progressText(m_service.chainProgress()); !reading.isEmpty())
+        text = reading;
+    if (property("warning").toBool() != !disagreement.isEmpty()) {
+        setProperty("warning", !disagreement.isEmpty());
+        style()->unpolish(this);
+        style()->polish(this);
+    }
     setText(text);
     setAccessibleName(text);
     setAccessibleDescription(tr("Shows every stored node and how it last answered"));
@@ -89,7 +123,12 @@ NodeStatusScreen::NodeStatusScreen(ScreenContext &context, WalletService &servic
                                                "each last answered."), Theme::Text::body);
     intro->setWordWrap(true);
     scaffold.column()->addWidget(intro);
-    scaffold.column()->addSpacing(16);
+    m_disagreement = Theme::label("nodesDisagreement", QString(), Theme::Text::body);
+    m_disagreement->setWordWrap(true);
+    m_disagreement->setStyleSheet(QStringLiteral("color: #FFB74D;"));
+    scaffold.column()->addSpacing(8);
+    scaffold.column()->addWidget(m_disagreement);
+    scaffold.column()->addSpacing(8);
     m_rows = new QWidget;
     new QVBoxLayout(m_rows);
     m_rows->layout()->setContentsMargins(0, 0, 0, 0);
@@ -102,6 +141,9 @@ NodeStatusScreen::NodeStatusScreen(ScreenContext &context, WalletService &servic
 
 void NodeStatusScreen::refresh()
 {
+    const QString disagreement = m_service.nodes().disagreement();
+    m_disagreement->setText(disagreement);
+    m_disagreement->setVisible(!disagreement.isEmpty());
     while (QLayoutItem *item = m_rows->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -124,7 +166,16 @@ void NodeStatusScreen::refresh()
         state->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
         layout->addWidget(address);
         layout->addWidget(state);
-        row->setAccessibleName(url + QStringLiteral(": ") + state->text());
+        QString said = state->text();
+        // Where this node's chain ends, as it last said: nodes at other tips stand out.
+        if (const std::optional<ChainTip> tip = m_service.nodes().tip(url)) {
+            const QString text = tr("at block %1 (%2…)").arg(QString::number(tip->length), QString::fromLatin1(tip->hash.left(12)));
+            auto *where = Theme::label("nodeTip", text, Theme::Text::small, row);
+            where->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));
+            layout->addWidget(where);
+            said += QStringLiteral(", ") + text;
+        }
+        row->setAccessibleName(url + QStringLiteral(": ") + said);
         m_rows->layout()->addWidget(row);
     }
 }

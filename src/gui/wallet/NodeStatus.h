@@ -4,12 +4,14 @@
 #include <QTimer>
 #include <QWidget>
 
+class QLabel;
 struct ScreenContext;
 class WalletService;
 
 // The line under the balance: how many nodes are stored, which node gave the last chain, how long
-// ago and its block count. Pressing it opens NodeStatusScreen. Reads only what the refresh passes
-// and chain reads recorded.
+// ago and its block count, and whether the nodes disagree; while a long chain read runs, how far
+// it is. Pressing it opens NodeStatusScreen. Reads only what the refresh passes and chain reads
+// recorded.
 class NodeStatusLine : public QPushButton {
     Q_OBJECT
 public:
@@ -23,7 +25,7 @@ private:
     QTimer m_clock; // "12 s ago" ages without any new read
 };
 
-// Every stored node with its last outcome.
+// Every stored node with its last outcome and the tip it last told; what the nodes disagree on.
 class NodeStatusScreen : public QWidget {
     Q_OBJECT
 public:
@@ -33,5 +35,6 @@ private:
     void refresh();
 
     WalletService &m_service;
+    QLabel *m_disagreement = nullptr;
     QWidget *m_rows = nullptr;
 };

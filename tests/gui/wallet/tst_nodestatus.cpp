@@ -105,14 +105,54 @@ private slots:
 
     void beforeAnyReadTheNodesAreNotYetAsked()
     {
+        FakeServer slow; // still thinking while the screens are made
+        slow.reply("GET", "/nodes", {.status = 404, .body = "", .delay = 5s});
         WalletFixture wallet;
-        wallet.settings.defaultNodeUrls = {QStringLiteral("http://127.0.0.1:1")};
+        wallet.settings.defaultNodeUrls = {slow.url()};
         Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
         auto &service = app.registry().get<WalletCubit>().walletService();
         NodeStatusLine line(app.window().context(), service);
         QCOMPARE(line.text(), "1 node · no chain read yet");
         NodeStatusScreen panel(app.window().context(), service);
         QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("nodeOutcome"))->text(), "not yet asked");
+    }
+
+    // A second node at the same height on another chain is told in words on the line and in the
+    // panel, with each node's tip; a long read shows how far it is, and the line returns after.
+    void disagreementAndProgress()
+    {
+        FakeServer first, second;
+        const std::string body = chain({{tx(W::kPeer, W::kOwn, "3.0")}});
+        first.get("/nodes", 404, "");
+        first.reply("GET", "/chain", {.status = 200, .body = body, .flaw = FakeServer::Flaw::trickle, .pace = 15ms});
+        second.get("/nodes", 404, "");
+        second.get("/chain/tip", 200, R"({"length":1,"hash":"ffffffffffffffffffff"})");
+        WalletFixture wallet;
+        wallet.settings.defaultNodeUrls = {first.url(), second.url()};
+        wallet.settings.chainHedgeAfter = 1h;
+        Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        app.window().resize(1100, 800);
+        app.window().show();
+        Navigator &navigator = app.window().navigator();
+        navigator.pushReplacement(new WalletScreen(app.window().context()));
+        auto *line = navigator.top()->findChild<QAbstractButton *>(QStringLiteral("nodeStatusButton"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith("Reading the chain from " + first.url() + ": "), 10000);
+        QVERIFY2(line->text().contains(QRegularExpression(R"(: \d+ kB, \d+ blocks?$)")), qPrintable(line->text()));
+        const QString disagree = "Nodes disagree: " + second.url() + " has another chain of the same length.";
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), "2 nodes · last chain from " + first.url() + ", just now, 1 block · " + disagree,
+                                  10000);
+        QVERIFY(line->property("warning").toBool());
+
+        line->click();
+        QCOMPARE(navigator.top()->metaObject()->className(), "NodeStatusScreen");
+        QCOMPARE(navigator.top()->findChild<QLabel *>(QStringLiteral("nodesDisagreement"))->text(), disagree);
+        QStringList tips;
+        for (const QLabel *tip : navigator.top()->findChildren<QLabel *>(QStringLiteral("nodeTip")))
+            tips << tip->text();
+        QCOMPARE(tips.size(), 2);
+        QVERIFY2(tips[0].startsWith("at block 1 ("), qPrintable(tips[0]));
+        QCOMPARE(tips[1], "at block 1 (ffffffffffff…)");
     }
 };
 
