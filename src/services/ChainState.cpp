@@ -1,7 +1,6 @@
 #include "services/ChainState.h"
 
 #include "platform/AppError.h"
-#include "platform/Diag.h"
 #include "platform/Json.h"
 
 #include <QDir>
@@ -98,7 +97,7 @@ ChainState ChainStateFile::fromJson(const QByteArray &bytes, const QString &addr
     return state;
 }
 
-std::optional<ChainState> ChainStateFile::load(const QString &address) const
+std::optional<ChainState> ChainStateFile::load(const QString &address, QString *ignored) const
 {
     if (m_path.isEmpty() || address.isEmpty())
         return std::nullopt;
@@ -110,23 +109,22 @@ std::optional<ChainState> ChainStateFile::load(const QString &address) const
             throw FormatError("unreadable");
         return fromJson(file.readAll(), address);
     } catch (const std::exception &e) {
-        diag(QStringLiteral("Kept chain state ignored (") + QString::fromUtf8(e.what()) +
-             QStringLiteral("); the chain is read again"));
+        if (ignored)
+            *ignored = QString::fromUtf8(e.what());
         return std::nullopt;
     }
 }
 
-void ChainStateFile::save(const ChainState &state) const
+QString ChainStateFile::save(const ChainState &state) const
 {
     if (m_path.isEmpty())
-        return;
+        return {};
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     const bool ok = file.open(QIODevice::WriteOnly)
                     && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                     && file.write(toJson(state)) >= 0 && file.commit();
-    if (!ok)
-        diag(QStringLiteral("Could not keep the chain state in ") + m_path + QStringLiteral(": ") + file.errorString());
+    return ok ? QString() : file.errorString();
 }
 
 bool ChainStateFile::remove() const

@@ -30,10 +30,12 @@ public:
     explicit ChainStateFile(QString path = {});
 
     const QString &path() const { return m_path; }
-    // The state kept for `address`; nothing (with a diagnostic line saying why) otherwise.
-    std::optional<ChainState> load(const QString &address) const;
-    // A failure is logged; the next read simply starts from the chain again.
-    void save(const ChainState &state) const;
+    // The state kept for `address`; nothing otherwise, with the reason in `ignored` when a file
+    // was there. Safe on any thread.
+    std::optional<ChainState> load(const QString &address, QString *ignored = nullptr) const;
+    // The failure's text, empty when saved; the next read then simply starts from the chain
+    // again. Safe on any thread.
+    QString save(const ChainState &state) const;
     // False when a file is there and could not be removed.
     bool remove() const;
 

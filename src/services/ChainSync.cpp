@@ -162,6 +162,7 @@ ChainSync::ChainSync(HttpClient &http, NodeList &nodes, ChainStateFile file, Opt
       m_turn(std::make_shared<Wakeup>())
 {
     m_pool.setMaxThreadCount(4);
+    m_filePool.setMaxThreadCount(1);
     m_progressTimer.setInterval(250);
     connect(&m_progressTimer, &QTimer::timeout, this, &ChainSync::progressChanged);
 }
@@ -171,11 +172,14 @@ ChainSync::~ChainSync()
     for (const auto &attempt : m_running)
         attempt->cancel = true;
     m_pool.waitForDone();
+    m_filePool.waitForDone();
     emit m_turn->woke(); // a read waiting for its turn ends
 }
 
 bool ChainSync::forget()
 {
+    ++m_generation;
+    m_filePool.waitForDone(); // a save still under way would bring the file back
     m_kept.reset();
     m_savedTip = {};
     m_wholeChains.clear();
@@ -278,10 +282,27 @@ QCoro::Task<ChainState> ChainSync::read(QStringList nodes, QString own)
 QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
 {
     const QPointer<ChainSync> self(this);
+    const quint64 generation = m_generation;
     if (m_kept && m_kept->address != own)
         m_kept.reset();
     if (!m_kept) {
-        m_kept = m_file.load(own);
+        // Off the UI thread: an account with a long history has a large file.
+        struct Loaded {
+            std::optional<ChainState> state;
+            QString ignored;
+        };
+        QFuture<Loaded> loading = QtConcurrent::run(&m_filePool, [file = m_file, own] {
+            Loaded loaded;
+            loaded.state = file.load(own, &loaded.ignored);
+            return loaded;
+        });
+        Loaded loaded = co_await loading;
+        ensureAlive(self);
+        if (!loaded.ignored.isEmpty())
+            diag(QStringLiteral("Kept chain state ignored (") + loaded.ignored + QStringLiteral("); the chain is read again"));
+        if (generation != m_generation)
+            loaded.state.reset();
+        m_kept = std::move(loaded.state);
         m_savedTip = m_kept ? m_kept->tip : ChainTip{};
     }
     const QStringList order = m_nodes.awake(nodes);
@@ -348,7 +369,7 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
 
     ChainState state = co_await crossCheck(order, foundAt, std::move(*found));
     ensureAlive(self);
-    keep(state);
+    keep(state, generation);
     co_return state;
 }
 
@@ -414,13 +435,23 @@ QCoro::Task<ChainState> ChainSync::crossCheck(QStringList order, QString readFro
     co_return state;
 }
 
-void ChainSync::keep(const ChainState &state)
+void ChainSync::keep(const ChainState &state, quint64 generation)
 {
+    if (generation != m_generation)
+        return; // forgotten meanwhile: the account logged out
     m_kept = state;
     if (state.tip == m_savedTip || state.tip.length == 0)
         return;
-    m_file.save(state);
     m_savedTip = state.tip;
+    // Written off the UI thread: the whole history goes out at every new tip.
+    // The pool is waited for before this goes, so `this` outlives the job.
+    m_filePool.start([this, file = m_file, state] {
+        const QString failure = file.save(state);
+        if (!failure.isEmpty())
+            QMetaObject::invokeMethod(this, [failure, path = file.path()] {
+                diag(QStringLiteral("Could not keep the chain state in ") + path + QStringLiteral(": ") + failure);
+            });
+    });
 }
 
 #include "ChainSync.moc"

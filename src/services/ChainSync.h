@@ -67,13 +67,14 @@ private:
     // Settles a finished attempt: logs and records it; the chain state when it succeeded.
     std::optional<ChainState> settle(Attempt &attempt);
     QCoro::Task<ChainState> crossCheck(QStringList order, QString readFrom, ChainState state);
-    void keep(const ChainState &state);
+    void keep(const ChainState &state, quint64 generation);
 
     HttpClient &m_http;
     NodeList &m_nodes;
     ChainStateFile m_file;
     Options m_options;
     std::optional<ChainState> m_kept;
+    quint64 m_generation = 0; // counts forget(): a read begun before it keeps nothing
     ChainTip m_savedTip;
     // The last whole chain each node gave, reused when the node answers 304 to its ETag.
     struct WholeChain {
@@ -87,4 +88,5 @@ private:
     bool m_busy = false;
     std::shared_ptr<Wakeup> m_turn; // woken when a read ends
     QThreadPool m_pool;
+    QThreadPool m_filePool; // one thread: the kept state's file is read and written in order
 };
