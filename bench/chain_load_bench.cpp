@@ -1,12 +1,18 @@
-// The wallet's whole road from "load" to a published balance, against a raw libcurl transfer of
-// the same "/chain" body from the same loopback server, all measured in this run: time, downloads
-// per load, peak memory, longest event-loop stall, then an unchanged-chain refresh.
+// The wallet's chain sync against a raw libcurl transfer of the same "/chain" body from the same
+// loopback server, all measured in this run:
+//   restore      a fresh wallet with no kept tip reads the whole chain: time, peak memory, stall;
+//   unchanged    a refresh of the same wallet while the chain stays as it is;
+//   new block    a refresh after one block was appended: bytes moved and time to the balance;
+//   restart      a new wallet on the same kept-state file, the chain unchanged.
 // It prints targets beside the figures; it never fails on them (only on a wrong balance).
 //
-//   chain_load_bench [--sizes 50,300] [--reps 3] [--verbose]
+//   chain_load_bench [--sizes 300,1000] [--reps 3] [--verbose]
 //
 // --sizes: chain sizes in MB (10^6 bytes); --reps: raw transfers per size (the best counts);
 // --verbose: let the wallet's diagnostic lines through to standard output.
+//
+// It builds against a wallet without a kept chain state too (that wallet reads the whole chain
+// every time), so the same figures can be taken before and after.
 
 #include "ProcStatus.h"
 #include "SplitMix.h"
@@ -20,8 +26,15 @@
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
+#if __has_include("services/ChainState.h")
+#define ORVAN_KEEPS_CHAIN_STATE 1
+#else
+#define ORVAN_KEEPS_CHAIN_STATE 0
+#endif
+
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -40,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,7 +66,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Options {
-    std::vector<double> sizesMb{50, 300};
+    std::vector<double> sizesMb{300, 1000};
     int reps = 3;
     bool verbose = false;
 };
@@ -82,106 +97,206 @@ Options parseOptions(int argc, char **argv)
     return o;
 }
 
-
-struct Chain {
-    std::shared_ptr<const std::string> body;
-    std::size_t blocks = 0;
-    std::size_t transactions = 0;
-    std::size_t ownTransactions = 0;
-    // Summed in chain order from the amounts as written, the way the wallet sums them.
-    double balance = 0;
-};
+std::string sha256Hex(const char *data, std::size_t size)
+{
+    return QCryptographicHash::hash(QByteArrayView(data, qsizetype(size)), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
 
 constexpr int kPerBlock = 100;
 
-// A "/chain" answer of at least targetBytes: blocks of kPerBlock transactions, about one in a
-// hundred to or from `own` (every fiftieth of those to itself).
-Chain generate(std::size_t targetBytes, const std::string &own, std::uint64_t seed)
-{
-    SplitMix rnd{seed};
-    std::vector<std::string> others(4096);
-    for (auto &a : others)
-        a = rnd.hex(64);
-    const auto other = [&] { return others[rnd.next() % others.size()]; };
+// What the chain holds for `own`, summed in chain order from the amounts as written, the way the
+// wallet sums them.
+struct Expected {
+    std::size_t blocks = 0;
+    std::size_t transactions = 0;
+    std::size_t ownTransactions = 0;
+    double balance = 0;
+};
 
-    Chain c;
-    auto body = std::make_shared<std::string>();
-    body->reserve(targetBytes + std::size_t(kPerBlock) * 400 + 1024);
-    body->append(R"({"chain":[)");
-    char number[96];
-    while (body->size() < targetBytes) {
-        if (c.blocks)
-            body->push_back(',');
-        body->append(R"({"index":)").append(std::to_string(c.blocks + 1)).append(R"(,"transactions":[)");
+// Writes blocks of kPerBlock transactions, about one in a hundred to or from `own` (every
+// fiftieth of those to itself), each naming the hash of the block before it.
+class BlockWriter {
+public:
+    BlockWriter(std::string own, std::uint64_t seed) : m_own(std::move(own)), m_rnd{seed}, m_others(4096)
+    {
+        for (auto &a : m_others)
+            a = m_rnd.hex(64);
+    }
+
+    // Appends block number expected.blocks + 1; with `incoming`, its first transaction pays `own`.
+    void write(std::string &out, const std::string &previousHash, Expected &expected, bool incoming = false)
+    {
+        char number[96];
+        out.append(R"({"index":)").append(std::to_string(expected.blocks + 1));
+        out.append(R"(,"previous_hash":")").append(previousHash).append(R"(","transactions":[)");
         for (int t = 0; t < kPerBlock; ++t) {
             std::string sender = other();
             std::string recipient = other();
-            if (rnd.next() % 100 == 0) {
-                ++c.ownTransactions;
-                if (c.ownTransactions % 50 == 0)
-                    sender = recipient = own;
-                else if (c.ownTransactions % 2)
-                    sender = own;
+            if ((incoming && t == 0) || m_rnd.next() % 100 == 0) {
+                ++expected.ownTransactions;
+                if (incoming && t == 0)
+                    recipient = m_own;
+                else if (expected.ownTransactions % 50 == 0)
+                    sender = recipient = m_own;
+                else if (expected.ownTransactions % 2)
+                    sender = m_own;
                 else
-                    recipient = own;
+                    recipient = m_own;
             }
             if (t)
-                body->push_back(',');
-            std::snprintf(number, sizeof number, "%.4f", double(rnd.next() % 10000000) / 10000.0 + 0.0001);
+                out.push_back(',');
+            std::snprintf(number, sizeof number, "%.4f", double(m_rnd.next() % 10000000) / 10000.0 + 0.0001);
             const double amount = std::strtod(number, nullptr);
-            if (recipient == own)
-                c.balance += amount;
-            if (sender == own)
-                c.balance -= amount;
-            body->append(R"({"transaction":{"sender":")").append(sender);
-            body->append(R"(","recipient":")").append(recipient);
-            body->append(R"(","amount":)").append(number);
+            if (recipient == m_own)
+                expected.balance += amount;
+            if (sender == m_own)
+                expected.balance -= amount;
+            out.append(R"({"transaction":{"sender":")").append(sender);
+            out.append(R"(","recipient":")").append(recipient);
+            out.append(R"(","amount":)").append(number);
             std::snprintf(number, sizeof number, R"(,"timestamp":%.2f,"transaction_id":")",
-                          1700000000.0 + double(c.blocks) * 10.25 + t * 0.01);
-            body->append(number).append(rnd.hex(64)).append(R"("}})");
-            ++c.transactions;
+                          1700000000.0 + double(expected.blocks) * 10.25 + t * 0.01);
+            out.append(number).append(m_rnd.hex(64)).append(R"("}})");
+            ++expected.transactions;
         }
-        body->append("]}");
-        ++c.blocks;
+        out.append("]}");
+        ++expected.blocks;
     }
-    body->append(R"(],"length":)").append(std::to_string(c.blocks)).append("}");
-    c.body = std::move(body);
-    return c;
+
+private:
+    const std::string &other() { return m_others[m_rnd.next() % m_others.size()]; }
+
+    std::string m_own;
+    SplitMix m_rnd;
+    std::vector<std::string> m_others;
+};
+
+// The chain as a node serves it: `{"chain":[` and the blocks joined by commas, in pieces shared
+// with every answer in flight (never copied for the whole chain), with each block's first byte
+// and hash, so a tail answer copies only what it carries.
+struct ServedChain {
+    std::vector<std::shared_ptr<const std::string>> pieces;
+    std::size_t prefixBytes = 0;          // all pieces together
+    std::vector<std::size_t> starts;      // each block's '{' in the pieces together
+    std::vector<std::string> hashes;      // each block's sha256, lower-case hex
+    std::string etag = "\"none\"";
+
+    std::string suffix() const { return R"(],"length":)" + std::to_string(starts.size()) + "}"; }
+    std::size_t wholeBytes() const { return prefixBytes + suffix().size(); }
+    // The bytes [from, prefixBytes) of the pieces together.
+    void appendPrefixFrom(std::size_t from, std::string &out) const
+    {
+        std::size_t at = 0;
+        for (const auto &piece : pieces) {
+            const std::size_t end = at + piece->size();
+            if (end > from)
+                out.append(*piece, from > at ? from - at : 0);
+            at = end;
+        }
+    }
+};
+
+// A chain of at least targetBytes, made once per size.
+struct Generated {
+    std::shared_ptr<ServedChain> chain;
+    Expected expected;
+};
+
+Generated generate(std::size_t targetBytes, BlockWriter &writer)
+{
+    Generated g;
+    auto text = std::make_shared<std::string>();
+    text->reserve(targetBytes + std::size_t(kPerBlock) * 400 + 1024);
+    text->append(R"({"chain":[)");
+    auto chain = std::make_shared<ServedChain>();
+    std::string previous(64, '0');
+    while (text->size() < targetBytes) {
+        if (g.expected.blocks)
+            text->push_back(',');
+        const std::size_t start = text->size();
+        writer.write(*text, previous, g.expected);
+        previous = sha256Hex(text->data() + start, text->size() - start);
+        chain->starts.push_back(start);
+        chain->hashes.push_back(previous);
+    }
+    chain->prefixBytes = text->size();
+    chain->pieces.push_back(std::move(text));
+    chain->etag = "\"v" + std::to_string(chain->starts.size()) + "\"";
+    g.chain = std::move(chain);
+    return g;
 }
 
-// Serves one chain body from memory on a loopback port, on a thread of its own; "/nodes" is 404.
-// Honours If-None-Match against the current ETag, and counts what it serves.
+// The chain with one more block (paying `own`), the earlier pieces shared.
+std::shared_ptr<ServedChain> withOneMoreBlock(const ServedChain &served, BlockWriter &writer, Expected &expected)
+{
+    auto next = std::make_shared<ServedChain>(served);
+    auto piece = std::make_shared<std::string>(",");
+    writer.write(*piece, served.hashes.back(), expected, true);
+    next->starts.push_back(served.prefixBytes + 1);
+    next->hashes.push_back(sha256Hex(piece->data() + 1, piece->size() - 1));
+    next->prefixBytes += piece->size();
+    next->pieces.push_back(std::move(piece));
+    next->etag = "\"v" + std::to_string(next->starts.size()) + "\"";
+    return next;
+}
+
+// What a node answers, by kind of request.
+enum class Kind { whole, notModified, tail, refused, tip, nodes, count };
+constexpr const char *kKindNames[] = {"/chain", "304", "tail", "409", "tip", "/nodes"};
+
+// Serves one chain from memory on a loopback port, on a thread of its own, as a node does:
+// "/chain" (with If-None-Match), "/chain?after=<n>&hash=<h>", "/chain/tip" and "/nodes". It
+// counts the requests and the body bytes it serves by kind, and when it last gave a tail.
 class ChainServer {
 public:
     ChainServer()
     {
         m_server.Get("/chain", [this](const httplib::Request &request, httplib::Response &response) {
-            std::shared_ptr<const std::string> body;
-            std::string etag;
-            {
-                std::lock_guard lock(m_mutex);
-                body = m_body;
-                etag = m_etag;
-            }
-            ++m_requests;
-            response.set_header("ETag", etag);
-            if (matches(request.get_header_value("If-None-Match"), etag)) {
-                ++m_notModified;
+            const auto chain = current();
+            if (request.has_param("after") || request.has_param("hash"))
+                return tail(*chain, request, response);
+            response.set_header("ETag", chain->etag);
+            if (matches(request.get_header_value("If-None-Match"), chain->etag)) {
+                count(Kind::notModified, 0);
                 response.status = 304;
                 return;
             }
-            ++m_fullBodies;
+            count(Kind::whole, 0);
             response.status = 200;
-            // Streamed from the shared body: no copy per request, so the server costs no memory.
+            // Streamed from the shared pieces: no copy per request, so the server costs no memory.
+            auto suffix = std::make_shared<const std::string>(chain->suffix());
             response.set_content_provider(
-                body->size(), "application/json",
-                [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                    return sink.write(body->data() + offset, std::min<std::size_t>(length, 1 << 20));
+                chain->prefixBytes + suffix->size(), "application/json",
+                [this, chain, suffix](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                    const std::size_t most = std::min<std::size_t>(length, 1 << 20);
+                    std::size_t at = 0;
+                    for (const auto &piece : chain->pieces) {
+                        if (offset < at + piece->size()) {
+                            const std::size_t n = std::min(most, at + piece->size() - offset);
+                            m_bytes[int(Kind::whole)] += n;
+                            return sink.write(piece->data() + (offset - at), n);
+                        }
+                        at += piece->size();
+                    }
+                    const std::size_t n = std::min(most, suffix->size() - (offset - at));
+                    m_bytes[int(Kind::whole)] += n;
+                    return sink.write(suffix->data() + (offset - at), n);
                 });
         });
-        m_server.Get("/nodes", [](const httplib::Request &, httplib::Response &response) {
-            response.status = 404;
-            response.set_content(R"({"error":"not found"})", "application/json");
+        m_server.Get("/chain/tip", [this](const httplib::Request &, httplib::Response &response) {
+            const auto chain = current();
+            const std::string body = R"({"length":)" + std::to_string(chain->starts.size()) + R"(,"hash":")"
+                                     + (chain->hashes.empty() ? std::string() : chain->hashes.back()) + "\"}";
+            count(Kind::tip, body.size());
+            response.set_header("ETag", chain->etag);
+            response.set_content(body, "application/json");
+        });
+        m_server.Get("/nodes", [this](const httplib::Request &, httplib::Response &response) {
+            const std::string body = R"({"nodes":[")" + url().toStdString() + "\"]}";
+            count(Kind::nodes, body.size());
+            response.set_content(body, "application/json");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -195,18 +310,56 @@ public:
     }
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    void setChain(std::shared_ptr<const std::string> body, std::string etag)
+    void setChain(std::shared_ptr<const ServedChain> chain)
     {
         std::lock_guard lock(m_mutex);
-        m_body = std::move(body);
-        m_etag = std::move(etag);
+        m_chain = std::move(chain);
     }
-    void resetCounts() { m_requests = m_fullBodies = m_notModified = 0; }
-    int requests() const { return m_requests; }
-    int fullBodies() const { return m_fullBodies; }
-    int notModified() const { return m_notModified; }
+    std::shared_ptr<const ServedChain> current() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_chain;
+    }
+    void resetCounts()
+    {
+        for (int k = 0; k < int(Kind::count); ++k)
+            m_requests[k] = m_bytes[k] = 0;
+        m_lastTail.store(std::chrono::steady_clock::time_point{});
+    }
+    int requests(Kind kind) const { return m_requests[int(kind)]; }
+    long long bytes(Kind kind) const { return m_bytes[int(kind)]; }
+    std::chrono::steady_clock::time_point lastTail() const { return m_lastTail; }
 
 private:
+    void count(Kind kind, std::size_t bytes)
+    {
+        ++m_requests[int(kind)];
+        m_bytes[int(kind)] += bytes;
+    }
+
+    // The blocks after the client's n-th when its hash is ours; 409 otherwise.
+    void tail(const ServedChain &chain, const httplib::Request &request, httplib::Response &response)
+    {
+        const std::string after = request.get_param_value("after");
+        const std::string hash = request.get_param_value("hash");
+        const std::size_t known = std::strtoull(after.c_str(), nullptr, 10);
+        if (known == 0 || known > chain.starts.size() || chain.hashes[known - 1] != hash) {
+            const std::string body = R"({"error":"that block is not on this chain"})";
+            count(Kind::refused, body.size());
+            response.status = 409;
+            response.set_content(body, "application/json");
+            return;
+        }
+        std::string body = R"({"from":)" + std::to_string(known) + R"(,"chain":[)";
+        if (known < chain.starts.size())
+            chain.appendPrefixFrom(chain.starts[known], body);
+        body += chain.suffix();
+        count(Kind::tail, body.size());
+        response.set_header("ETag", chain.etag);
+        response.set_content(std::move(body), "application/json");
+        m_lastTail = std::chrono::steady_clock::now();
+    }
+
     // "If-None-Match" is a list of tags, possibly weak ones, or "*".
     static bool matches(const std::string &header, const std::string &etag)
     {
@@ -230,12 +383,11 @@ private:
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
-    std::mutex m_mutex;
-    std::shared_ptr<const std::string> m_body = std::make_shared<std::string>("{}");
-    std::string m_etag = "\"none\"";
-    std::atomic<int> m_requests{0};
-    std::atomic<int> m_fullBodies{0};
-    std::atomic<int> m_notModified{0};
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const ServedChain> m_chain = std::make_shared<ServedChain>();
+    std::array<std::atomic<int>, std::size_t(Kind::count)> m_requests{};
+    std::array<std::atomic<long long>, std::size_t(Kind::count)> m_bytes{};
+    std::atomic<std::chrono::steady_clock::time_point> m_lastTail{};
 };
 
 std::size_t discard(char *, std::size_t size, std::size_t count, void *)
@@ -319,64 +471,112 @@ private:
     qint64 m_worstNs = 0;
 };
 
-// One wallet as the application builds it, its stores in a temporary folder.
+// One wallet as the application builds it, its stores in a temporary folder; start() and stop()
+// are one run of the application on them.
 struct Wallet {
-    Wallet() : preferences(dir.filePath(QStringLiteral("preferences.ini"))), http(HttpClient::Options{}) {}
+    Wallet() : preferences(dir.filePath(QStringLiteral("preferences.ini"))) {}
+
+    void start()
+    {
+        http = std::make_unique<HttpClient>(HttpClient::Options{});
+        cubit = std::make_unique<WalletCubit>(
+            std::make_unique<WalletService>(preferences, credentials, *http, settings), std::chrono::hours(1));
+    }
+    void stop()
+    {
+        if (cubit)
+            cubit->close();
+        cubit.reset();
+        http.reset();
+    }
 
     QTemporaryDir dir;
     PreferenceStore preferences;
     MemoryCredentialStore credentials;
-    HttpClient http;
     Settings settings;
+    std::unique_ptr<HttpClient> http;
     std::unique_ptr<WalletCubit> cubit;
 };
 
 struct Phase {
+    Expected expected;
     bool loaded = false;
     QString error;
     double balance = 0;
     qsizetype transactions = 0;
     double seconds = 0;
-    int requests = 0;
-    int fullBodies = 0;
-    int notModified = 0;
+    double afterTailMs = -1;  // from the server's tail answer to the publication; -1 without one
+    std::array<int, std::size_t(Kind::count)> requests{};
+    std::array<long long, std::size_t(Kind::count)> bytes{};
     double peakAboveStart = 0;  // bytes
     bool peakReset = false;
     double stallMs = 0;
+
+    long long totalBytes() const
+    {
+        long long sum = 0;
+        for (const long long b : bytes)
+            sum += b;
+        return sum;
+    }
+    int totalRequests() const
+    {
+        int sum = 0;
+        for (const int r : requests)
+            sum += r;
+        return sum;
+    }
+    bool ok() const
+    {
+        return loaded && std::size_t(transactions) == expected.ownTransactions
+               && std::abs(balance - expected.balance) <= 1e-6 * std::max(1.0, std::abs(expected.balance));
+    }
 };
 
-// One cubit.getBalance(), timed until it publishes WalletLoaded.
-QCoro::Task<Phase> measureLoad(WalletCubit &cubit, ChainServer &server, StallMeter &stall)
+// Runs `begin` (which starts a load) and times it until the wallet publishes a balance or an
+// error; counts what the server served meanwhile.
+QCoro::Task<Phase> measure(Wallet &wallet, ChainServer &server, StallMeter &stall, const Expected &expected,
+                           std::function<void()> begin)
 {
     Phase p;
+    p.expected = expected;
     server.resetCounts();
     p.peakReset = resetPeak();
     const long rssStartKb = statusKb("VmRSS");
     QElapsedTimer clock;
-    qint64 loadedAtNs = -1;
-    const auto watch = QObject::connect(&cubit, &CubitBase::changed, &cubit, [&] {
-        if (loadedAtNs < 0 && std::holds_alternative<WalletLoaded>(cubit.state()))
-            loadedAtNs = clock.nsecsElapsed();
-    });
+    qint64 doneNs = -1;
+    std::chrono::steady_clock::time_point doneAt;
     stall.start();
     clock.start();
-    co_await cubit.getBalance();
-    const qint64 doneAtNs = clock.nsecsElapsed();
+    begin();
+    // Nothing is published before the first answer arrives, so watching from here misses nothing.
+    const auto watch = QObject::connect(wallet.cubit.get(), &CubitBase::changed, wallet.cubit.get(), [&] {
+        const auto &state = wallet.cubit->state();
+        if (doneNs < 0 && (std::holds_alternative<WalletLoaded>(state) || std::holds_alternative<WalletError>(state))) {
+            doneNs = clock.nsecsElapsed();
+            doneAt = std::chrono::steady_clock::now();
+        }
+    });
+    while (doneNs < 0 && clock.elapsed() < 600'000)
+        co_await QCoro::sleepFor(2ms);
     p.stallMs = stall.stop();
     QObject::disconnect(watch);
     p.peakAboveStart = double(statusKb("VmHWM") - rssStartKb) * 1024.0;
-    p.seconds = double(loadedAtNs >= 0 ? loadedAtNs : doneAtNs) / 1e9;
-    p.requests = server.requests();
-    p.fullBodies = server.fullBodies();
-    p.notModified = server.notModified();
-    if (const auto *loaded = std::get_if<WalletLoaded>(&cubit.state())) {
+    p.seconds = double(doneNs >= 0 ? doneNs : clock.nsecsElapsed()) / 1e9;
+    if (const auto tailAt = server.lastTail(); tailAt != std::chrono::steady_clock::time_point{} && doneNs >= 0)
+        p.afterTailMs = std::chrono::duration<double, std::milli>(doneAt - tailAt).count();
+    for (int k = 0; k < int(Kind::count); ++k) {
+        p.requests[std::size_t(k)] = server.requests(Kind(k));
+        p.bytes[std::size_t(k)] = server.bytes(Kind(k));
+    }
+    if (const auto *loaded = std::get_if<WalletLoaded>(&wallet.cubit->state())) {
         p.loaded = true;
         p.balance = loaded->balance;
         p.transactions = loaded->transactions.size();
-    } else if (const auto *error = std::get_if<WalletError>(&cubit.state())) {
+    } else if (const auto *error = std::get_if<WalletError>(&wallet.cubit->state())) {
         p.error = error->message;
     } else {
-        p.error = QStringLiteral("the load ended in another state");
+        p.error = QStringLiteral("no balance within 10 minutes");
     }
     co_return p;
 }
@@ -384,14 +584,12 @@ QCoro::Task<Phase> measureLoad(WalletCubit &cubit, ChainServer &server, StallMet
 struct SizeResult {
     double requestedMb = 0;
     std::size_t bodyBytes = 0;
-    std::size_t blocks = 0;
-    std::size_t transactions = 0;
-    std::size_t ownTransactions = 0;
-    double expectedBalance = 0;
+    Expected expected;
     double rawSeconds = -1;
-    QString failure;  // set when the wallet could not be set up
-    Phase load;
-    Phase refresh;
+    Phase restore;    // a fresh wallet, no kept tip: the whole chain
+    Phase unchanged;  // the same wallet again, nothing new
+    Phase newBlock;   // the same wallet after one block was appended
+    Phase restart;    // a new run on the same stores, nothing new
 };
 
 const QString kOwn = QStringLiteral("0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed");
@@ -403,18 +601,13 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     SizeResult r;
     r.requestedMb = mb;
     std::fprintf(stderr, "generating a %.0f MB chain...\n", mb);
-    const std::string own = kOwn.toStdString();
-    Chain chain = generate(std::size_t(mb * 1e6), own, 0x5eed + std::uint64_t(mb * 1000));
-    // The first load of a new wallet reads this one, so the measured load is a changed chain.
-    const Chain small = generate(4096, own, 7);
-    r.bodyBytes = chain.body->size();
-    r.blocks = chain.blocks;
-    r.transactions = chain.transactions;
-    r.ownTransactions = chain.ownTransactions;
-    r.expectedBalance = chain.balance;
+    BlockWriter writer(kOwn.toStdString(), 0x5eed + std::uint64_t(mb * 1000));
+    Generated generated = generate(std::size_t(mb * 1e6), writer);
+    r.expected = generated.expected;
+    r.bodyBytes = generated.chain->wholeBytes();
+    server.setChain(generated.chain);
 
     std::fprintf(stderr, "raw transfer, best of %d...\n", options.reps);
-    server.setChain(chain.body, "\"v1\"");
     r.rawSeconds = rawTransferSeconds(server.url() + QStringLiteral("/chain"), r.bodyBytes, options.reps);
 
     Wallet wallet;
@@ -423,45 +616,29 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     wallet.settings.defaultNodeUrls = {server.url()};
     wallet.settings.keyServiceUrl = server.url();
     wallet.settings.phraseServiceUrl = server.url();
+#if ORVAN_KEEPS_CHAIN_STATE
+    wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
+#endif
     co_await wallet.credentials.write(PrefKey::privateKey, kPrivateKey);
 
-    server.setChain(small.body, "\"v0\"");
-    std::fprintf(stderr, "wallet start-up load (small chain)...\n");
-    wallet.cubit = std::make_unique<WalletCubit>(
-        std::make_unique<WalletService>(wallet.preferences, wallet.credentials, wallet.http, wallet.settings),
-        std::chrono::hours(1));
-    QElapsedTimer waited;
-    waited.start();
-    while (!std::holds_alternative<WalletLoaded>(wallet.cubit->state())) {
-        if (const auto *error = std::get_if<WalletError>(&wallet.cubit->state())) {
-            r.failure = QStringLiteral("start-up load failed: ") + error->message;
-            co_return r;
-        }
-        if (waited.elapsed() > 60'000) {
-            r.failure = QStringLiteral("start-up load did not finish within 60 s");
-            co_return r;
-        }
-        co_await QCoro::sleepFor(5ms);
-    }
-
-    server.setChain(chain.body, "\"v1\"");
-    chain.body.reset();  // the server holds the only copy
-    std::fprintf(stderr, "load-to-balance...\n");
-    r.load = co_await measureLoad(*wallet.cubit, server, stall);
+    std::fprintf(stderr, "restore -> balance...\n");
+    r.restore = co_await measure(wallet, server, stall, r.expected, [&] { wallet.start(); });
     std::fprintf(stderr, "unchanged-chain refresh...\n");
-    r.refresh = co_await measureLoad(*wallet.cubit, server, stall);
+    r.unchanged = co_await measure(wallet, server, stall, r.expected,
+                                   [&] { startDetached(wallet.cubit->getBalance()); });
 
-    wallet.cubit->close();
-    wallet.cubit.reset();
-    server.setChain(small.body, "\"v0\"");
+    Expected grown = r.expected;
+    server.setChain(withOneMoreBlock(*generated.chain, writer, grown));
+    generated.chain.reset();  // the server holds the only copy
+    std::fprintf(stderr, "refresh after one new block...\n");
+    r.newBlock = co_await measure(wallet, server, stall, grown, [&] { startDetached(wallet.cubit->getBalance()); });
+
+    wallet.stop();
+    std::fprintf(stderr, "restart, chain unchanged...\n");
+    r.restart = co_await measure(wallet, server, stall, grown, [&] { wallet.start(); });
+    wallet.stop();
+    server.setChain(std::make_shared<ServedChain>());
     co_return r;
-}
-
-// The wallet's figures count only when it found what the chain holds.
-bool phaseOk(const SizeResult &r, const Phase &p)
-{
-    return p.loaded && std::size_t(p.transactions) == r.ownTransactions &&
-           std::abs(p.balance - r.expectedBalance) <= 1e-6 * std::max(1.0, std::abs(r.expectedBalance));
 }
 
 const char *met(bool ok)
@@ -472,7 +649,7 @@ const char *met(bool ok)
 void row(FILE *out, const char *name, const std::string &figure, const std::string &ratio,
          const char *target, const char *verdict)
 {
-    std::fprintf(out, "%-28s %16s  %-14s %-14s %s\n", name, figure.c_str(), ratio.c_str(), target, verdict);
+    std::fprintf(out, "%-34s %14s  %-16s %-26s %s\n", name, figure.c_str(), ratio.c_str(), target, verdict);
 }
 
 std::string format(const char *pattern, double value)
@@ -482,49 +659,77 @@ std::string format(const char *pattern, double value)
     return text;
 }
 
+std::string kilobytes(long long bytes)
+{
+    return bytes < 1'000'000 ? format("%.1f KB", double(bytes) / 1e3) : format("%.1f MB", double(bytes) / 1e6);
+}
+
+// What a phase asked for, by kind, and how it ended.
+void detail(FILE *out, const char *name, const Phase &p)
+{
+    std::fprintf(out, "  %s: %d requests, %lld body bytes (", name, p.totalRequests(), p.totalBytes());
+    bool first = true;
+    for (int k = 0; k < int(Kind::count); ++k) {
+        if (!p.requests[std::size_t(k)])
+            continue;
+        std::fprintf(out, "%s%s %dx %lld B", first ? "" : ", ", kKindNames[k], p.requests[std::size_t(k)],
+                     p.bytes[std::size_t(k)]);
+        first = false;
+    }
+    std::fprintf(out, "), %.1f ms, peak above start %.1f MB, longest stall %.1f ms; ", p.seconds * 1e3,
+                 p.peakAboveStart / 1e6, p.stallMs);
+    if (p.loaded)
+        std::fprintf(out, "balance %.4f (expected %.4f), %lld own transactions: %s\n", p.balance, p.expected.balance,
+                     (long long)p.transactions, p.ok() ? "OK" : "WRONG");
+    else
+        std::fprintf(out, "no balance: %s\n", p.error.toUtf8().constData());
+}
+
 void print(FILE *out, const SizeResult &r, int reps)
 {
     const double body = double(r.bodyBytes);
     std::fprintf(out, "\n== chain %.0f MB: %.1f MB body, %zu blocks x %d transactions (%zu), %zu own ==\n",
-                 r.requestedMb, body / 1e6, r.blocks, kPerBlock, r.transactions, r.ownTransactions);
+                 r.requestedMb, body / 1e6, r.expected.blocks, kPerBlock, r.expected.transactions,
+                 r.expected.ownTransactions);
     row(out, "", "figure", "ratio", "target", "met");
     const bool haveRaw = r.rawSeconds > 0;
     row(out, "raw transfer (libcurl)", haveRaw ? format("%.3f s", r.rawSeconds) : "failed",
         haveRaw ? format("%.0f MB/s", body / 1e6 / r.rawSeconds) : "", ("best of " + std::to_string(reps)).c_str(), "");
-    if (!r.failure.isEmpty()) {
-        std::fprintf(out, "wallet: %s\n", r.failure.toUtf8().constData());
-        return;
-    }
 
-    const Phase &l = r.load;
+    const Phase &l = r.restore;
     const double timeRatio = haveRaw ? l.seconds / r.rawSeconds : 0;
-    const double memRatio = l.peakAboveStart / body;
-    row(out, "load-to-balance", format("%.3f s", l.seconds), haveRaw ? format("%.2fx raw", timeRatio) : "",
-        "<= 2x raw", haveRaw ? met(timeRatio <= 2.0) : "?");
-    row(out, "/chain downloads per load", std::to_string(l.requests), "", "1", met(l.requests == 1));
-    row(out, "peak memory above start", format("%.1f MB", l.peakAboveStart / 1e6), format("%.2fx body", memRatio),
-        "<= 2.5x body", met(memRatio <= 2.5));
+    row(out, "restore -> balance", format("%.3f s", l.seconds), haveRaw ? format("%.2fx raw", timeRatio) : "",
+        "<= 1.5x raw (stretch 1.2x)",
+        !haveRaw ? "?" : timeRatio <= 1.2 ? "yes (stretch too)" : met(timeRatio <= 1.5));
+    row(out, "  peak memory above start", format("%.1f MB", l.peakAboveStart / 1e6),
+        format("%.3fx body", l.peakAboveStart / body), "<= 64 MB", met(l.peakAboveStart <= 64e6));
     if (!l.peakReset)
         std::fprintf(out, "  (the peak could not be reset: process peak above the RSS at start)\n");
-    row(out, "longest event-loop stall", format("%.1f ms", l.stallMs), "", "<= 50 ms", met(l.stallMs <= 50.0));
-    const Phase &f = r.refresh;
-    row(out, "unchanged-chain refresh", format("%.3f ms", f.seconds * 1e3), "", "<= 5 ms", met(f.seconds <= 0.005));
-    std::fprintf(out, "  refresh detail: /chain requests %d (%d full, %d not modified), peak above start "
-                      "%.1f MB, longest stall %.1f ms\n",
-                 f.requests, f.fullBodies, f.notModified, f.peakAboveStart / 1e6, f.stallMs);
-    const std::pair<const char *, const Phase *> phases[] = {{"load", &l}, {"refresh", &f}};
-    for (const auto &[name, p] : phases) {
-        if (p->loaded)
-            std::fprintf(out, "  %s result: balance %.4f (expected %.4f), %lld own transactions: %s\n", name,
-                         p->balance, r.expectedBalance, (long long)p->transactions, phaseOk(r, *p) ? "OK" : "WRONG");
-        else
-            std::fprintf(out, "  %s result: no balance: %s\n", name, p->error.toUtf8().constData());
-    }
+    row(out, "  longest event-loop stall", format("%.1f ms", l.stallMs), "", "<= 50 ms", met(l.stallMs <= 50.0));
+    row(out, "unchanged-chain refresh", format("%.1f ms", r.unchanged.seconds * 1e3),
+        kilobytes(r.unchanged.totalBytes()), "", "");
+    const Phase &n = r.newBlock;
+    row(out, "one new block: bytes moved", kilobytes(n.totalBytes()), "", "<= 64 KB", met(n.totalBytes() <= 64'000));
+    row(out, "  refresh start -> balance", format("%.1f ms", n.seconds * 1e3), "", "", "");
+    if (n.afterTailMs >= 0)
+        row(out, "  tail answer -> balance", format("%.1f ms", n.afterTailMs), "", "<= 50 ms",
+            met(n.afterTailMs <= 50.0));
+    else
+        row(out, "  tail answer -> balance", "no tail asked", "", "<= 50 ms", "NO");
+    const Phase &s = r.restart;
+    row(out, "restart, chain unchanged: bytes", kilobytes(s.totalBytes()), "", "<= 64 KB",
+        met(s.totalBytes() <= 64'000));
+    row(out, "  start -> balance", format("%.1f ms", s.seconds * 1e3), "", "", "");
+    std::fprintf(out, "  (bytes are response bodies; each request adds some 150-250 bytes of headers)\n");
+    detail(out, "restore", l);
+    detail(out, "unchanged", r.unchanged);
+    detail(out, "new block", n);
+    detail(out, "restart", s);
 }
 
 bool correct(const SizeResult &r)
 {
-    return r.failure.isEmpty() && phaseOk(r, r.load) && phaseOk(r, r.refresh);
+    return r.restore.ok() && r.unchanged.ok() && r.newBlock.ok() && r.restart.ok();
 }
 
 QCoro::Task<void> run(const Options &options, FILE *out, int &exitCode)
@@ -532,12 +737,11 @@ QCoro::Task<void> run(const Options &options, FILE *out, int &exitCode)
     try {
         ChainServer server;
         StallMeter stall;
-        std::vector<SizeResult> results;
         for (const double mb : options.sizesMb) {
-            results.push_back(co_await measureSize(mb, options, server, stall));
-            print(out, results.back(), options.reps);
+            const SizeResult result = co_await measureSize(mb, options, server, stall);
+            print(out, result, options.reps);
             std::fflush(out);
-            if (!correct(results.back()))
+            if (!correct(result))
                 exitCode = 1;
         }
     } catch (const std::exception &e) {
@@ -570,7 +774,8 @@ int main(int argc, char **argv)
     std::fprintf(out, "warning: built without NDEBUG, figures are not representative\n");
 #endif
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    std::fprintf(out, "chain load: wallet load-to-balance against a raw libcurl transfer over loopback\n");
+    std::fprintf(out, "chain sync: restore, refresh and restart against a raw libcurl transfer over loopback%s\n",
+                 ORVAN_KEEPS_CHAIN_STATE ? "" : " (a wallet that keeps no chain state)");
     // Other work on the machine skews every figure; say how busy it was.
     if (std::ifstream loadavg("/proc/loadavg"); loadavg) {
         double one = 0;
