@@ -178,6 +178,36 @@ private slots:
         QVERIFY(seen.errors.isEmpty());
     }
 
+    // Leaving needs no event loop: the child is gone when endBy() returns, whether it ends on
+    // terminate or only by the kill after the deadline, and nothing more is reported.
+    void leaveEndsTheChildBeforeReturning_data() { stopEndsTheChild_data(); }
+    void leaveEndsTheChildBeforeReturning()
+    {
+        QFETCH(QString, onTerminate);
+        Reports seen;
+        auto manager = seen.manager();
+        const QString pidFile = file("pid");
+        runTask(manager->start(QStringLiteral("sh"),
+                               shell(QStringLiteral("echo $$ > \"$1\"; trap '%1' TERM; echo ready; "
+                                                    "while :; do sleep 0.05; done")
+                                         .arg(onTerminate),
+                                     {pidFile})));
+        QTRY_COMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
+        const qint64 pid = pidsIn(pidFile).value(0);
+        QVERIFY(pid > 0);
+        QFile::remove(file("netstat.log"));
+
+        manager->leave();
+        manager->endBy(QDeadlineTimer(100ms));
+        QVERIFY(!processExists(pid));
+        QVERIFY(!manager->isRunning());
+        QTest::qWait(100);
+        QCOMPARE(seen.exits, 0);
+        QCOMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
+        QVERIFY(seen.errors.isEmpty());
+        QVERIFY(!QFile::exists(file("netstat.log")));
+    }
+
     void stopWhileIdleDoesNothing()
     {
         Reports seen;
