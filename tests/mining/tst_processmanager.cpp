@@ -27,6 +27,12 @@ QStringList shell(const QString &script, const QStringList &arguments = {})
     return QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments;
 }
 
+QCoro::Task<void> noteEnd(QCoro::Task<void> task, bool &ended)
+{
+    co_await task;
+    ended = true;
+}
+
 const QString kTerminated = QStringLiteral("🛑 Terminated process with PID: %1 on port 5000");
 } // namespace
 
@@ -206,6 +212,23 @@ private slots:
         QCOMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
         QVERIFY(seen.errors.isEmpty());
         QVERIFY(!QFile::exists(file("netstat.log")));
+    }
+
+    // The owner may go while its stop waits for the child; the stop must still come to its end,
+    // or its frame would stay suspended for ever.
+    void stopOutlivedByItsManagerEnds()
+    {
+        Reports seen;
+        auto manager = seen.manager();
+        runTask(manager->start(QStringLiteral("sh"),
+                               shell(QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done"))));
+        QTRY_COMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
+        bool ended = false;
+        QCoro::Task<void> watching = noteEnd(manager->stop(), ended);
+        manager.reset();
+        // The process goes as QtTest's end of a test function deletes it, before any queued call.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(ended);
     }
 
     void stopWhileIdleDoesNothing()
