@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMultiHash>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -20,6 +21,14 @@
 #endif
 
 namespace {
+// Resumes `waiting` from the event loop, not from inside the signal that ended the wait. Posted to
+// the application, not to the process: a process deleted later (its owner gone) would take the
+// posted resume with it and leave the waiting frame suspended for ever.
+void resumeFromLoop(std::coroutine_handle<> waiting)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+}
+
 // Resumes once the process has left the Starting state, whether it runs now or failed to start.
 class StartSettled {
 public:
@@ -32,9 +41,7 @@ public:
                                             if (state == QProcess::Starting)
                                                 return;
                                             QObject::disconnect(m_connection);
-                                            // Not from inside QProcess's own signal.
-                                            QMetaObject::invokeMethod(
-                                                &m_process, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+                                            resumeFromLoop(waiting);
                                         });
     }
     void await_resume() const noexcept {}
@@ -56,19 +63,16 @@ public:
     {
         // Resumed from the event loop, never from inside the signal of the process or of the timer
         // (which lives in the awaiting frame).
-        auto resume = [process = &m_process, waiting] {
-            QMetaObject::invokeMethod(process, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-        };
         Wait *wait = m_wait.get();
-        wait->finished = QObject::connect(&m_process, &QProcess::finished, &m_process, [wait, resume] {
+        wait->finished = QObject::connect(&m_process, &QProcess::finished, &wait->timer, [wait, waiting] {
             wait->timer.stop();
             QObject::disconnect(wait->finished);
-            resume();
+            resumeFromLoop(waiting);
         });
         wait->timer.setSingleShot(true);
-        QObject::connect(&wait->timer, &QTimer::timeout, &m_process, [wait, resume] {
+        QObject::connect(&wait->timer, &QTimer::timeout, &wait->timer, [wait, waiting] {
             QObject::disconnect(wait->finished);
-            resume();
+            resumeFromLoop(waiting);
         });
         wait->timer.start(m_limit);
     }
@@ -87,17 +91,20 @@ private:
 
 QCoro::Task<bool> finishedWithin(QProcess &process, std::chrono::milliseconds limit)
 {
+    // The process may be deleted during the wait (its owner gone); a deleted process has ended.
+    const QPointer<QProcess> alive(&process);
     FinishedWithin finished(process, limit);
     co_await finished;
-    co_return process.state() == QProcess::NotRunning;
+    co_return !alive || alive->state() == QProcess::NotRunning;
 }
 
 QCoro::Task<bool> startChild(QProcess &process, const QString &program, const QStringList &arguments)
 {
+    const QPointer<QProcess> alive(&process);
     process.start(program, arguments, QIODevice::ReadOnly);
     StartSettled settled(process);
     co_await settled;
-    co_return process.state() == QProcess::Running;
+    co_return alive && alive->state() == QProcess::Running;
 }
 
 QCoro::Task<ToolRun> runTool(QString program, QStringList arguments, std::chrono::milliseconds limit)

@@ -2,7 +2,6 @@
 
 #include "mining/PortCleaner.h"
 #include "platform/AppError.h"
-#include "platform/Async.h"
 #include "platform/Diag.h"
 #include "platform/Paths.h"
 
@@ -195,7 +194,8 @@ QCoro::Task<void> ProcessCubit::startServer(QString url)
             self->addToTerminal(QStringLiteral("🔄 Server process ended"));
         };
         auto manager = co_await createServerProcess(url, onOutput, onError, onExit);
-        if (!self)
+        // Closed meanwhile: dropping the manager kills its child, as closing has already passed.
+        if (!self || isClosed())
             co_return;
         m_serverManager = std::move(manager);
         publish(state().copyWith({.isServerRunning = true}));
@@ -236,7 +236,7 @@ QCoro::Task<void> ProcessCubit::stopServer()
     try {
         addToTerminal(QStringLiteral("🛑 Stopping server..."));
         co_await m_serverManager->stop();
-        if (!self)
+        if (!self || isClosed())
             co_return;
         m_serverManager.reset();
         publish(state().copyWith({.isServerRunning = false}));
@@ -287,7 +287,7 @@ QCoro::Task<void> ProcessCubit::startMining()
             self->addToTerminal(QStringLiteral("🔄 Cloudflared process ended"));
         };
         auto manager = co_await createTunnelProcess(onOutput, onError, onExit);
-        if (!self)
+        if (!self || isClosed())
             co_return;
         m_tunnelManager = std::move(manager);
         publish(state().copyWith({.isMining = true, .miningStatus = kMiningInProgress}));
@@ -402,11 +402,23 @@ void ProcessCubit::close()
         m_persistTimer.stop();
         _writeStateFile();
     }
-    startDetached(stopServer());
-    startDetached(stopMining());
+    // Stopped here and now, not by the stop operations: closing comes as the application leaves,
+    // and a coroutine left waiting for an event loop that has ended would never finish. Both
+    // children are signalled before either is waited for, and share one grace period.
+    if (state().isServerRunning && m_serverManager)
+        addToTerminal(QStringLiteral("🛑 Stopping server..."));
+    if (state().isMining)
+        addToTerminal(QStringLiteral("🛑 Stopping mining..."));
+    const QDeadlineTimer deadline(m_options.processes.stopGrace);
+    for (ProcessManager *manager : {m_serverManager.get(), m_tunnelManager.get()})
+        if (manager)
+            manager->leave();
     Cubit::close();
     m_persistTimer.stop();
     m_persistPending = false;
+    for (ProcessManager *manager : {m_serverManager.get(), m_tunnelManager.get()})
+        if (manager)
+            manager->endBy(deadline);
 }
 
 QString ProcessCubit::defaultServerFolder()

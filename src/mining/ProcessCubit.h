@@ -85,8 +85,9 @@ public:
     // and only while the tunnel runs, so an older URL never becomes current again.
     void handleTerminalCopy(const QString &joinedLines);
 
-    // Cancels the balance timer, stops both children (each is signalled at once), writes the
-    // state file and closes the holder; what would be published afterwards is dropped.
+    // Cancels the balance timer, writes the state file, stops both children before it returns
+    // (both are signalled at once, then killed after the grace period) and closes the holder;
+    // what would be published afterwards is dropped. Nothing is left waiting for the event loop.
     void close() override;
 
 private:

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 // Strict UTF-8 across reads: an incomplete sequence at the end of a read is carried over to the
 // next one; malformed bytes set the error flag.
 class StrictUtf8Decoder : public QStringDecoder {
@@ -131,6 +133,28 @@ QCoro::Task<void> ProcessManager::stop()
     }
     if (self)
         m_running = false;
+}
+
+void ProcessManager::leave()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->disconnect(this);
+    m_delivering = false;
+    m_process->terminate();
+}
+
+void ProcessManager::endBy(QDeadlineTimer deadline)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->disconnect(this);
+    m_delivering = false;
+    if (!m_process->waitForFinished(int(std::max<qint64>(0, deadline.remainingTime())))) {
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
+    m_running = false;
 }
 
 QCoro::Task<void> ProcessManager::_terminateProcessesOnPort(PortCleaner::Method method, TextCallback onOutput,

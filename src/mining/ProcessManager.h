@@ -3,6 +3,7 @@
 #include "mining/PortCleaner.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,13 @@ public:
     // Terminates the child, kills it after the grace period, then clears the port without waiting
     // for that. Never raises; does nothing while idle.
     QCoro::Task<void> stop();
+
+    // For leaving without the event loop, two steps so that several children are signalled
+    // before any is waited for: leave() asks the child to end and silences the callbacks;
+    // endBy() waits for it until `deadline`, kills it then and waits for that. Both do nothing
+    // while no child runs. The port is not cleared.
+    void leave();
+    void endBy(QDeadlineTimer deadline);
 
     // Whether a child was started and has been neither reported ended nor stopped.
     bool isRunning() const { return m_running; }

@@ -716,13 +716,26 @@ private slots:
 
         cubit->close();
         QVERIFY(cubit->isClosed());
-        // Both stops have begun, and each has signalled its child, before the holder closed.
         QCOMPARE(lines(*cubit).mid(lines(*cubit).size() - 2),
                  (QStringList{QStringLiteral("🛑 Stopping server..."), QStringLiteral("🛑 Stopping mining...")}));
-        QTRY_VERIFY(!processExists(pids.at(0)) && !processExists(pids.at(1)));
+        // Gone when close() returns: as the application leaves, no event loop is left to finish a stop.
+        QVERIFY(!processExists(pids.at(0)) && !processExists(pids.at(1)));
         QTest::qWait(100);
         QCOMPARE(announced.states.size(), size_t(2));
         QVERIFY(cubit->state().isServerRunning && cubit->state().isMining);
+    }
+
+    // A start still under way when the holder closes must not leave its child running.
+    void startFinishingAfterCloseLeavesNoChild()
+    {
+        auto cubit = makeCubit();
+        QCoro::Task<void> start = cubit->startServer(QStringLiteral("u")); // waits for the port clean-up
+        cubit->close();
+        runTask(std::move(start));
+        QVERIFY(!cubit->state().isServerRunning);
+        QTest::qWait(200); // time for a surviving child to note its id
+        for (const qint64 pid : pidsIn(file("pids")))
+            QVERIFY(!processExists(pid));
     }
 
     // SIGTERM leaves by the road of a closed window: both children stop, and a change of the

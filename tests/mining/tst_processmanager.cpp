@@ -27,6 +27,12 @@ QStringList shell(const QString &script, const QStringList &arguments = {})
     return QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments;
 }
 
+QCoro::Task<void> noteEnd(QCoro::Task<void> task, bool &ended)
+{
+    co_await task;
+    ended = true;
+}
+
 const QString kTerminated = QStringLiteral("🛑 Terminated process with PID: %1 on port 5000");
 } // namespace
 
@@ -176,6 +182,53 @@ private slots:
         QCOMPARE(seen.exits, 1);
         QVERIFY(!manager->isRunning());
         QVERIFY(seen.errors.isEmpty());
+    }
+
+    // Leaving needs no event loop: the child is gone when endBy() returns, whether it ends on
+    // terminate or only by the kill after the deadline, and nothing more is reported.
+    void leaveEndsTheChildBeforeReturning_data() { stopEndsTheChild_data(); }
+    void leaveEndsTheChildBeforeReturning()
+    {
+        QFETCH(QString, onTerminate);
+        Reports seen;
+        auto manager = seen.manager();
+        const QString pidFile = file("pid");
+        runTask(manager->start(QStringLiteral("sh"),
+                               shell(QStringLiteral("echo $$ > \"$1\"; trap '%1' TERM; echo ready; "
+                                                    "while :; do sleep 0.05; done")
+                                         .arg(onTerminate),
+                                     {pidFile})));
+        QTRY_COMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
+        const qint64 pid = pidsIn(pidFile).value(0);
+        QVERIFY(pid > 0);
+        QFile::remove(file("netstat.log"));
+
+        manager->leave();
+        manager->endBy(QDeadlineTimer(100ms));
+        QVERIFY(!processExists(pid));
+        QVERIFY(!manager->isRunning());
+        QTest::qWait(100);
+        QCOMPARE(seen.exits, 0);
+        QCOMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
+        QVERIFY(seen.errors.isEmpty());
+        QVERIFY(!QFile::exists(file("netstat.log")));
+    }
+
+    // The owner may go while its stop waits for the child; the stop must still come to its end,
+    // or its frame would stay suspended for ever.
+    void stopOutlivedByItsManagerEnds()
+    {
+        Reports seen;
+        auto manager = seen.manager();
+        runTask(manager->start(QStringLiteral("sh"),
+                               shell(QStringLiteral("trap '' TERM; echo ready; while :; do sleep 0.05; done"))));
+        QTRY_COMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
+        bool ended = false;
+        QCoro::Task<void> watching = noteEnd(manager->stop(), ended);
+        manager.reset();
+        // The process goes as QtTest's end of a test function deletes it, before any queued call.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(ended);
     }
 
     void stopWhileIdleDoesNothing()
