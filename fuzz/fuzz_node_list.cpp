@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/AppError.h"
-#include "services/WalletService.h"
+#include "services/NodeList.h"
 
 #include <QSet>
 
@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const QStringList older{QStringLiteral("http://127.0.0.1:47101"), QStringLiteral("http://127.0.0.1:47102")};
     try {
-        const QStringList answer = WalletService::parseNodeList(fuzzBytes(data, size));
+        const QStringList answer = NodeList::parseNodeList(fuzzBytes(data, size));
         for (const QStringList &stored : {older, QStringList{}, answer}) {
-            const QStringList merged = WalletService::mergeNodeLists(answer, stored);
-            fuzzCheck(merged.size() <= WalletService::kMaxStoredNodes, "the stored list is bounded");
+            const QStringList merged = NodeList::mergeNodeLists(answer, stored);
+            fuzzCheck(merged.size() <= NodeList::kMaxStoredNodes, "the stored list is bounded");
             fuzzCheck(QSet<QString>(merged.cbegin(), merged.cend()).size() == merged.size(), "no repeats");
-            for (const QString &node : stored.mid(0, WalletService::kMaxStoredNodes))
+            for (const QString &node : stored.mid(0, NodeList::kMaxStoredNodes))
                 fuzzCheck(merged.contains(node), "the earlier nodes stay");
         }
     } catch (const FormatError &) {
