@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvan.Wallet"));
 
     // Two copies of one profile would both write its preferences, key file and mining state.
-    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    SingleInstance instance(dataFolder);
     if (!instance.isFirst())
         return 0;
 
@@ -33,8 +34,7 @@ int main(int argc, char *argv[])
     // data folder, and also when a server/app.py turns up in the working folder later.
     settings.accountsFile = KeyFile::preparedDefaultPath();
     qputenv("ORVAN_ACCOUNTS_FILE", QFile::encodeName(settings.accountsFile));
-    settings.chainStateFile =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/chain-state.json");
+    settings.chainStateFile = dataFolder + QStringLiteral("/chain-state.json");
     KeychainCredentialStore credentials;
     HttpClient http({.timeout = settings.requestTimeout, .deadline = settings.requestDeadline});
 

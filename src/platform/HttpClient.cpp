@@ -124,7 +124,8 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         } else if (name == "content-length") {
             bool ok = false;
             const qint64 length = value.toLongLong(&ok);
-            if (ok && length > 0 && length <= transfer->cap)
+            // A streamed body is never held: no room for it.
+            if (ok && length > 0 && length <= transfer->cap && !transfer->stream)
                 reserveWithSpare(transfer->response.body, length);
         }
     }

@@ -49,7 +49,7 @@ void write(const nlohmann::ordered_json &json, std::string &out)
 
 } // namespace
 
-QByteArray requestBody(const nlohmann::ordered_json &json)
+QByteArray compactJson(const nlohmann::ordered_json &json)
 {
     std::string out;
     write(json, out);

@@ -21,7 +21,7 @@ Json parseJson(const QByteArray &bytes)
     }
 }
 
-// The text of a request body: compact, members in their order, every real number in
-// formatDouble's shortest form (5.0, 1e-5) rather than nlohmann's (1e-05). Throws AppError for a
+// Compact JSON text for request bodies and files: members in their order, every real number in
+// formatDouble's shortest form (5.0, 1e-7) rather than nlohmann's (1e-07). Throws AppError for a
 // NaN or an infinity, which JSON cannot write.
-QByteArray requestBody(const nlohmann::ordered_json &json);
+QByteArray compactJson(const nlohmann::ordered_json &json);

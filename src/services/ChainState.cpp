@@ -38,7 +38,7 @@ QByteArray ChainStateFile::toJson(const ChainState &state)
                                       {"length", state.tip.length},
                                       {"hash", state.tip.hash.toStdString()},
                                       {"transactions", std::move(transactions)}};
-    return requestBody(json);
+    return compactJson(json);
 }
 
 namespace {

@@ -58,7 +58,6 @@ signals:
 
 private:
     struct Attempt;
-    struct Reading;
     class Wakeup;
 
     QCoro::Task<ChainState> readAlone(QStringList nodes, QString own);

@@ -28,13 +28,13 @@ QCoro::Task<SignedTransaction> TransactionSender::sign(QString privateKey, QStri
     request["recipient"] = recipient.toStdString();
     request["amount"] = amount;
     const HttpResponse response = co_await m_http.postJson(
-        m_keyServiceUrl + QStringLiteral("/sign_transaction"), requestBody(request));
+        m_keyServiceUrl + QStringLiteral("/sign_transaction"), compactJson(request));
     ensureAlive(self);
 
     nlohmann::ordered_json logged;
     logged["recipient"] = request["recipient"];
     logged["amount"] = amount;
-    diag(QStringLiteral("data is ") + QString::fromUtf8(requestBody(logged)));
+    diag(QStringLiteral("data is ") + QString::fromUtf8(compactJson(logged)));
 
     if (response.status != 200)
         throw AppError(QStringLiteral("Failed to sign transaction"));

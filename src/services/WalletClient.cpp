@@ -60,7 +60,7 @@ QCoro::Task<QStringList> WalletClient::convertToMnemonic(QString privateKey)
 {
     const nlohmann::ordered_json request = {{"private_key", privateKey.toStdString()}};
     const HttpResponse response = co_await m_http.postJson(m_phraseServiceUrl + QStringLiteral("/private_key_to_mnemonic"),
-                                                           requestBody(request));
+                                                           compactJson(request));
     if (response.status != 200)
         throw AppError(QStringLiteral("Failed to convert private key to mnemonic"));
     co_return mnemonicFromAnswer(response.body);
@@ -74,7 +74,7 @@ QCoro::Task<RestoredKeys> WalletClient::convertToPrivateKey(QStringList words)
         for (const QString &word : words)
             request["mnemonic"].push_back(word.toStdString());
         const HttpResponse response = co_await m_http.postJson(
-            m_phraseServiceUrl + QStringLiteral("/mnemonic_to_private_key"), requestBody(request));
+            m_phraseServiceUrl + QStringLiteral("/mnemonic_to_private_key"), compactJson(request));
         if (response.status != 200)
             throw AppError(QStringLiteral("Server error: %1").arg(response.status));
         co_return keysFromAnswer(response.body);

@@ -37,6 +37,14 @@ const QString kTerminated = QStringLiteral("🛑 Terminated process with PID: %1
 } // namespace
 
 // Every test runs with its own PATH: stand-in "netstat" and "taskkill" that only note their runs.
+// A child that writes its pid to `pidFile`, runs `onTerminate` on SIGTERM and says "ready".
+QStringList trappingChild(const QString &onTerminate, const QString &pidFile)
+{
+    return shell(QStringLiteral("echo $$ > \"$1\"; trap '%1' TERM; echo ready; while :; do sleep 0.05; done")
+                     .arg(onTerminate),
+                 {pidFile});
+}
+
 class ProcessManagerTest : public QObject {
     Q_OBJECT
 
@@ -168,11 +176,7 @@ private slots:
         Reports seen;
         auto manager = seen.manager(100ms);
         const QString pidFile = file("pid");
-        runTask(manager->start(QStringLiteral("sh"),
-                               shell(QStringLiteral("echo $$ > \"$1\"; trap '%1' TERM; echo ready; "
-                                                    "while :; do sleep 0.05; done")
-                                         .arg(onTerminate),
-                                     {pidFile})));
+        runTask(manager->start(QStringLiteral("sh"), trappingChild(onTerminate, pidFile)));
         QTRY_COMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
         const QList<qint64> pids = pidsIn(pidFile);
         QCOMPARE(pids.size(), 1);
@@ -193,11 +197,7 @@ private slots:
         Reports seen;
         auto manager = seen.manager();
         const QString pidFile = file("pid");
-        runTask(manager->start(QStringLiteral("sh"),
-                               shell(QStringLiteral("echo $$ > \"$1\"; trap '%1' TERM; echo ready; "
-                                                    "while :; do sleep 0.05; done")
-                                         .arg(onTerminate),
-                                     {pidFile})));
+        runTask(manager->start(QStringLiteral("sh"), trappingChild(onTerminate, pidFile)));
         QTRY_COMPARE(seen.outputs, QStringList{QStringLiteral("ready\n")});
         const qint64 pid = pidsIn(pidFile).value(0);
         QVERIFY(pid > 0);

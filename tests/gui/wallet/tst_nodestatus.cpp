@@ -20,6 +20,18 @@
 using namespace std::chrono_literals;
 using W = WalletFixture;
 
+namespace {
+// The window, wide, on the wallet home.
+Navigator &showWallet(Application &app)
+{
+    app.window().resize(1100, 800);
+    app.window().show();
+    Navigator &navigator = app.window().navigator();
+    navigator.pushReplacement(new WalletScreen(app.window().context()));
+    return navigator;
+}
+} // namespace
+
 // The status line under the balance and its panel, over one answering and one refusing node
 // and one that cannot be reached.
 class NodeStatusTest : public QObject {
@@ -37,10 +49,7 @@ private slots:
         WalletFixture wallet;
         wallet.settings.defaultNodeUrls = {refusing.url(), answering.url(), unreachable};
         Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
-        app.window().resize(1100, 800);
-        app.window().show();
-        Navigator &navigator = app.window().navigator();
-        navigator.pushReplacement(new WalletScreen(app.window().context()));
+        Navigator &navigator = showWallet(app);
 
         auto *line = navigator.top()->findChild<QAbstractButton *>(QStringLiteral("nodeStatusButton"));
         QVERIFY(line);
@@ -87,10 +96,7 @@ private slots:
         WalletFixture wallet;
         wallet.settings.defaultNodeUrls = {answering.url()};
         Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
-        app.window().resize(1100, 800);
-        app.window().show();
-        Navigator &navigator = app.window().navigator();
-        navigator.pushReplacement(new WalletScreen(app.window().context()));
+        Navigator &navigator = showWallet(app);
         auto &service = app.registry().get<WalletCubit>().walletService();
         QTRY_VERIFY(service.lastChain() && service.nodeOutcome(hostile).kind != NodeOutcome::Kind::notAsked);
 
@@ -131,10 +137,7 @@ private slots:
         wallet.settings.defaultNodeUrls = {first.url(), second.url()};
         wallet.settings.chainHedgeAfter = 1h;
         Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
-        app.window().resize(1100, 800);
-        app.window().show();
-        Navigator &navigator = app.window().navigator();
-        navigator.pushReplacement(new WalletScreen(app.window().context()));
+        Navigator &navigator = showWallet(app);
         auto *line = navigator.top()->findChild<QAbstractButton *>(QStringLiteral("nodeStatusButton"));
 
         QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith("Reading the chain from " + first.url() + ": "), 10000);
