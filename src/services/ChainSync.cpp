@@ -13,6 +13,13 @@
 
 #include <sodium.h>
 
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // One request's progress, written by the worker, read by the UI thread.
@@ -30,6 +37,94 @@ struct Fetched {
     std::optional<std::string> formatError; // a 200 answer that did not
 };
 
+// Feeds the parser on a thread of its own, so the parse runs beside the transfer instead of
+// after each piece. Pieces are gathered into a few reused buffers, which bound the memory.
+class ParseBeside {
+public:
+    ParseBeside(ChainStreamParser &parser, Counters &counters) : m_parser(parser), m_counters(counters)
+    {
+        for (auto &buffer : m_spare)
+            buffer.reserve(kBufferBytes);
+        m_free.assign(std::make_move_iterator(m_spare.begin()), std::make_move_iterator(m_spare.end()));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ParseBeside() { close(); }
+
+    void push(const char *data, std::size_t size)
+    {
+        if (m_filling.capacity() == 0)
+            m_filling = takeFree();
+        m_filling.insert(m_filling.end(), data, data + size);
+        if (m_filling.size() >= kBufferBytes / 2)
+            handOver();
+    }
+    // Every piece pushed is parsed when this returns.
+    void close()
+    {
+        if (!m_thread.joinable())
+            return;
+        if (!m_filling.empty())
+            handOver();
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_one();
+        m_thread.join();
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = 1 << 20;
+
+    std::vector<char> takeFree()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return !m_free.empty(); });
+        std::vector<char> buffer = std::move(m_free.back());
+        m_free.pop_back();
+        return buffer;
+    }
+    void handOver()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_full.push_back(std::move(m_filling));
+        }
+        m_filling = {};
+        m_ready.notify_one();
+    }
+    void run()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return !m_full.empty() || m_closed; });
+            if (m_full.empty())
+                return;
+            std::vector<char> buffer = std::move(m_full.front());
+            m_full.pop_front();
+            lock.unlock();
+            m_parser.feed(buffer.data(), buffer.size());
+            m_counters.blocks = m_parser.blocksSoFar();
+            buffer.clear();
+            lock.lock();
+            m_free.push_back(std::move(buffer));
+            m_room.notify_one();
+        }
+    }
+
+    ChainStreamParser &m_parser;
+    Counters &m_counters;
+    std::array<std::vector<char>, 4> m_spare;
+    std::vector<std::vector<char>> m_free;
+    std::deque<std::vector<char>> m_full;
+    std::vector<char> m_filling;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    bool m_closed = false;
+    std::thread m_thread;
+};
+
 Fetched fetchChain(const HttpClient &http, const QString &url, const QByteArray &etag, const QString &own,
                    const std::atomic<bool> *cancel, Counters &counters)
 {
@@ -37,14 +132,15 @@ Fetched fetchChain(const HttpClient &http, const QString &url, const QByteArray 
     counters.bytes = 0;
     counters.total = -1;
     counters.blocks = 0;
+    ParseBeside beside(parser, counters);
     const HttpClient::BodyStream stream{
         [&counters](qint64 length) { counters.total = length; },
-        [&parser, &counters](const char *data, std::size_t size) {
-            parser.feed(data, size);
+        [&beside, &counters](const char *data, std::size_t size) {
+            beside.push(data, size);
             counters.bytes += qint64(size);
-            counters.blocks = parser.blocksSoFar();
         }};
     const HttpResponse response = http.fetch(url, etag, cancel, stream);
+    beside.close();
     Fetched fetched{response.status, response.etag, {}, {}};
     if (response.status == 200) {
         try {
