@@ -24,17 +24,11 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// Keys travel in request bodies: plain http is allowed only to this computer.
 void checkTransport(const QString &text)
 {
-    const QUrl url(text);
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return;
-    if (scheme == QLatin1String("http") && isLoopbackHost(url.host()))
-        return;
-    throw NetworkError(("Refused to connect to " + text +
-                        ": only https, or http to this computer, is allowed").toStdString());
+    if (!HttpClient::allowsUrl(text))
+        throw NetworkError(("Refused to connect to " + text +
+                            ": only https, or http to this computer, is allowed").toStdString());
 }
 
 void reserveWithSpare(QByteArray &buffer, qint64 expected)
@@ -152,6 +146,14 @@ struct Outcome {
 };
 
 } // namespace
+
+// Keys travel in request bodies: plain http is allowed only to this computer.
+bool HttpClient::allowsUrl(const QString &text)
+{
+    const QUrl url(text);
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+}
 
 HttpClient::HttpClient(Options options, QObject *parent) : QObject(parent), m_options(options)
 {

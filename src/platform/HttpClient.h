@@ -38,6 +38,10 @@ public:
     };
 
     explicit HttpClient(Options options, QObject *parent = nullptr);
+
+    // Whether a request to `url` may go out at all: https, or plain http to this computer only.
+    // Anything else is refused before a connection is made.
+    static bool allowsUrl(const QString &url);
     // Cuts the transfers still running and waits for their threads.
     ~HttpClient() override;
 

@@ -527,7 +527,7 @@ QCoro::Task<ChainState> ChainSync::crossCheck(QStringList order, QString readFro
         disagreement = QStringLiteral("Nodes disagree: %1 is %2 blocks behind.")
                            .arg(other, QString::number(state.tip.length - tip.length));
     }
-    m_nodes.setDisagreement(disagreement);
+    m_nodes.setDisagreement(disagreement, other);
     co_return state;
 }
 

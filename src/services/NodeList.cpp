@@ -6,8 +6,10 @@
 #include "platform/Json.h"
 #include "platform/PreferenceStore.h"
 #include "services/Alive.h"
+#include "services/Settings.h"
 
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -42,6 +44,85 @@ NodeList::NodeList(PreferenceStore &preferences, HttpClient &http, QObject *pare
 std::optional<QStringList> NodeList::stored() const
 {
     return m_preferences.stringList(PrefKey::nodes);
+}
+
+std::optional<QString> NodeList::nodeUrl(const QString &text)
+{
+    const QUrl url(Settings::baseUrl(text), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+NodeList::Edit NodeList::add(const QString &text)
+{
+    const std::optional<QString> url = nodeUrl(text);
+    if (!url)
+        return Edit::notAUrl;
+    if (!HttpClient::allowsUrl(*url))
+        return Edit::notAllowed;
+    QStringList nodes = stored().value_or(QStringList());
+    for (const QString &node : std::as_const(nodes))
+        if (nodeUrl(node).value_or(node) == *url)
+            return Edit::duplicate;
+    if (nodes.size() >= kMaxStoredNodes)
+        return Edit::full;
+    nodes.append(*url);
+    storeEdit(nodes);
+    return Edit::done;
+}
+
+NodeList::Edit NodeList::remove(const QString &url)
+{
+    QStringList nodes = stored().value_or(QStringList());
+    // A node stored twice is one node: both entries go.
+    if (nodes.removeAll(url) == 0)
+        return Edit::done;
+    if (nodes.isEmpty())
+        return Edit::lastNode;
+    forget(url);
+    storeEdit(nodes);
+    return Edit::done;
+}
+
+NodeList::Edit NodeList::move(const QString &url, int offset)
+{
+    QStringList nodes = stored().value_or(QStringList());
+    const qsizetype from = nodes.indexOf(url);
+    const qsizetype to = from + offset;
+    if (from < 0 || to < 0 || to >= nodes.size())
+        return Edit::done;
+    nodes.move(from, to);
+    storeEdit(nodes);
+    return Edit::done;
+}
+
+NodeList::Edit NodeList::reset(const QStringList &defaults)
+{
+    if (defaults.isEmpty())
+        return Edit::lastNode;
+    for (const QString &url : stored().value_or(QStringList()))
+        if (!defaults.contains(url))
+            forget(url);
+    storeEdit(defaults);
+    return Edit::done;
+}
+
+void NodeList::storeEdit(const QStringList &nodes)
+{
+    ++m_edits;
+    m_preferences.setStringList(PrefKey::nodes, nodes);
+    m_preferences.sync(); // the user's choice is on disk before the next step
+    emit changed();
+}
+
+void NodeList::forget(const QString &url)
+{
+    m_outcomes.remove(url);
+    m_tips.remove(url);
+    m_rests.remove(url);
+    if (url == m_disagreeingNode)
+        setDisagreement({});
 }
 
 void NodeList::record(const QString &url, NodeOutcome outcome)
@@ -91,8 +172,9 @@ void NodeList::recordChain(ChainSource source)
     emit changed();
 }
 
-void NodeList::setDisagreement(const QString &text)
+void NodeList::setDisagreement(const QString &text, const QString &node)
 {
+    m_disagreeingNode = text.isEmpty() ? QString() : node;
     if (text == m_disagreement)
         return;
     m_disagreement = text;
@@ -150,6 +232,10 @@ QCoro::Task<void> NodeList::refresh()
     if (!startList)
         throw AppError(kNoNodes);
     // Every node of the list as it stands now is asked, whatever the answers write meanwhile.
+    // An answer is stored before the list as it was at the start, or as the user last left it
+    // when they changed it meanwhile, so their change holds.
+    QStringList older = *startList;
+    quint64 edits = m_edits;
     for (const QString &url : *startList) {
         if (isResting(url))
             continue;
@@ -162,7 +248,16 @@ QCoro::Task<void> NodeList::refresh()
             if (response.status != 200)
                 continue;
             diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") + logExcerpt(response.body));
-            m_preferences.setStringList(PrefKey::nodes, mergeNodeLists(parseNodeList(response.body), *startList));
+            const QStringList answer = parseNodeList(response.body);
+            if (edits != m_edits) {
+                edits = m_edits;
+                older = stored().value_or(older);
+            }
+            const QStringList merged = mergeNodeLists(answer, older);
+            if (merged != stored()) {
+                m_preferences.setStringList(PrefKey::nodes, merged);
+                emit changed();
+            }
         } catch (const std::exception &e) {
             if (self)
                 record(url, {.kind = NodeOutcome::Kind::failed,

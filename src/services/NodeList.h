@@ -50,7 +50,22 @@ public:
 
     NodeList(PreferenceStore &preferences, HttpClient &http, QObject *parent = nullptr);
 
+    // What came of a change the user asked for; anything but `done` stored nothing.
+    enum class Edit { done, notAUrl, notAllowed, duplicate, full, lastNode };
+
     std::optional<QStringList> stored() const;
+    // The user's edits of the stored list, each written at once and used from the next refresh
+    // or chain read on. Removed nodes take their outcome and tip with them; the list is never
+    // left empty.
+    Edit add(const QString &url);
+    Edit remove(const QString &url);
+    // One place earlier (-1) or later (+1).
+    Edit move(const QString &url, int offset);
+    Edit reset(const QStringList &defaults);
+    // `text` as a node base URL: trimmed, no trailing slash, scheme and host in lower case;
+    // nothing when it is no absolute URL with a host (or carries a query or fragment, which
+    // the appended paths would break).
+    static std::optional<QString> nodeUrl(const QString &text);
     // One refresh pass: asks every stored node that is not resting for the nodes it knows. Fails
     // only when no node list is stored; a failing node costs only its own turn.
     QCoro::Task<void> refresh();
@@ -65,7 +80,8 @@ public:
     void recordChain(ChainSource source);
     // Empty while the nodes asked agree; otherwise what is wrong, in words.
     QString disagreement() const { return m_disagreement; }
-    void setDisagreement(const QString &text);
+    // `node`: the one that disagrees, so that removing it takes the text back.
+    void setDisagreement(const QString &text, const QString &node = {});
 
     // The entries of a "/nodes" answer, {"nodes": [text, ...]}; throws FormatError on any other shape.
     static QStringList parseNodeList(const QByteArray &body);
@@ -74,7 +90,7 @@ public:
     static QStringList mergeNodeLists(const QStringList &answer, const QStringList &older);
 
 signals:
-    // An outcome, a tip, the last chain or the agreement changed.
+    // The stored list, an outcome, a tip, the last chain or the agreement changed.
     void changed();
 
 private:
@@ -83,6 +99,8 @@ private:
         std::chrono::milliseconds length{0};
     };
     bool isResting(const QString &url) const;
+    void storeEdit(const QStringList &nodes);
+    void forget(const QString &url);
 
     PreferenceStore &m_preferences;
     HttpClient &m_http;
@@ -91,4 +109,7 @@ private:
     QHash<QString, Rest> m_rests;
     std::optional<ChainSource> m_lastChain;
     QString m_disagreement;
+    QString m_disagreeingNode;
+    // Counts the user's edits, so a refresh pass running across one builds on the edited list.
+    quint64 m_edits = 0;
 };

@@ -5,15 +5,6 @@
 #include <optional>
 
 namespace {
-// Base URLs are joined to paths by plain concatenation, so they carry no trailing slash.
-QString baseUrl(QString url)
-{
-    url = url.trimmed();
-    while (url.endsWith(u'/'))
-        url.chop(1);
-    return url;
-}
-
 // Whole or decimal minutes, zero or more; anything else keeps the default.
 std::optional<std::chrono::milliseconds> minutes(const QString &text)
 {
@@ -25,6 +16,14 @@ std::optional<std::chrono::milliseconds> minutes(const QString &text)
     return std::chrono::milliseconds(qint64(value * 60'000));
 }
 } // namespace
+
+QString Settings::baseUrl(QString url)
+{
+    url = url.trimmed();
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
 
 Settings Settings::fromEnvironment()
 {

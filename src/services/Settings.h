@@ -36,4 +36,6 @@ struct Settings {
     QString accountsFile;
 
     static Settings fromEnvironment();
+    // Base URLs are joined to paths by plain concatenation, so they carry no trailing slash.
+    static QString baseUrl(QString url);
 };

@@ -19,6 +19,7 @@ WalletService::WalletService(PreferenceStore &preferences, CredentialStore &cred
                              HttpClient &http, const Settings &settings, QObject *parent)
     : QObject(parent),
       m_nodeUpdateInterval(settings.nodeUpdateInterval),
+      m_defaultNodes(settings.defaultNodeUrls),
       m_preferences(preferences),
       m_credentials(credentials),
       m_nodes(preferences, http),

@@ -61,6 +61,13 @@ public:
     // Never fails: the outcome is the returned text.
     QCoro::Task<QString> sendTransaction(QString recipient, double amount);
 
+    // The user's edits of the stored node list (NodeList); reset goes back to the defaults of
+    // Settings, ORVAN_NODE_URLS included.
+    NodeList::Edit addNode(const QString &url) { return m_nodes.add(url); }
+    NodeList::Edit removeNode(const QString &url) { return m_nodes.remove(url); }
+    NodeList::Edit moveNode(const QString &url, int offset) { return m_nodes.move(url, offset); }
+    NodeList::Edit resetNodes() { return m_nodes.reset(m_defaultNodes); }
+
     // Recorded by the refresh passes and chain reads; asking costs no request.
     const NodeList &nodes() const { return m_nodes; }
     NodeOutcome nodeOutcome(const QString &url) const { return m_nodes.outcome(url); }
@@ -68,7 +75,7 @@ public:
     ChainProgress chainProgress() const { return m_sync.progress(); }
 
 signals:
-    // A node's outcome, tip or the last chain changed.
+    // The stored node list, a node's outcome, tip or the last chain changed.
     void nodeStatusChanged();
     // The running chain read moved on, started or ended.
     void chainProgressChanged();
@@ -84,6 +91,7 @@ private:
     QCoro::Task<WalletReading> readOnce();
 
     std::chrono::milliseconds m_nodeUpdateInterval;
+    QStringList m_defaultNodes;
     QString m_privateKey;
     QString m_publicKey;
 
