@@ -154,6 +154,7 @@ private slots:
     {
         FakeServer a, b;
         a.reply("GET", "/nodes", {.status = 200, .body = "{\"nodes\":[\"https://p.example\"]}", .delay = 300ms});
+        // (no raw string above: moc reads its "//" as a comment)
         b.get("/nodes", 404, "");
         const QString c = QStringLiteral("https://c.example");
         WalletFixture wallet;

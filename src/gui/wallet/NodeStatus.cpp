@@ -24,21 +24,6 @@ QString ago(const QDateTime &at)
     return NodeStatusLine::tr("%1 h ago").arg(seconds / 3600);
 }
 
-QString outcomeText(const NodeOutcome &outcome)
-{
-    switch (outcome.kind) {
-    case NodeOutcome::Kind::answered:
-        return NodeStatusScreen::tr("answered in %1 ms").arg(outcome.milliseconds);
-    case NodeOutcome::Kind::refused:
-        return NodeStatusScreen::tr("refused with status %1").arg(outcome.status);
-    case NodeOutcome::Kind::failed:
-        return NodeStatusScreen::tr("failed: %1").arg(outcome.error);
-    case NodeOutcome::Kind::notAsked:
-        break;
-    }
-    return NodeStatusScreen::tr("not yet asked");
-}
-
 QString size(qint64 bytes)
 {
     if (bytes < 1'000'000)
@@ -66,6 +51,35 @@ QStringList storedNodes(const WalletService &service)
 }
 
 } // namespace
+
+QString nodeOutcomeText(const NodeOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case NodeOutcome::Kind::answered:
+        return NodeStatusScreen::tr("answered in %1 ms").arg(outcome.milliseconds);
+    case NodeOutcome::Kind::refused:
+        return NodeStatusScreen::tr("refused with status %1").arg(outcome.status);
+    case NodeOutcome::Kind::failed:
+        return NodeStatusScreen::tr("failed: %1").arg(outcome.error);
+    case NodeOutcome::Kind::notAsked:
+        break;
+    }
+    return NodeStatusScreen::tr("not yet asked");
+}
+
+QString nodeOutcomeColour(const NodeOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case NodeOutcome::Kind::answered:
+        return QStringLiteral("#66BB6A");
+    case NodeOutcome::Kind::notAsked:
+        return QStringLiteral("rgba(255, 255, 255, 150)");
+    case NodeOutcome::Kind::refused:
+    case NodeOutcome::Kind::failed:
+        break;
+    }
+    return QStringLiteral("#EF5350");
+}
 
 NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, QWidget *parent)
     : QPushButton(parent), m_context(context), m_service(service)
@@ -158,12 +172,9 @@ void NodeStatusScreen::refresh()
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);
         address->setWordWrap(true);
         const NodeOutcome outcome = m_service.nodeOutcome(url);
-        auto *state = Theme::label("nodeOutcome", outcomeText(outcome), Theme::Text::small, row);
+        auto *state = Theme::label("nodeOutcome", nodeOutcomeText(outcome), Theme::Text::small, row);
         state->setWordWrap(true);
-        const char *colour = outcome.kind == NodeOutcome::Kind::answered ? "#66BB6A"
-                             : outcome.kind == NodeOutcome::Kind::notAsked ? "rgba(255, 255, 255, 150)"
-                                                                           : "#EF5350";
-        state->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+        state->setStyleSheet(QStringLiteral("color: %1;").arg(nodeOutcomeColour(outcome)));
         layout->addWidget(address);
         layout->addWidget(state);
         QString said = state->text();

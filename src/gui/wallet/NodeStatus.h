@@ -5,8 +5,13 @@
 #include <QWidget>
 
 class QLabel;
+struct NodeOutcome;
 struct ScreenContext;
 class WalletService;
+
+// A node's last outcome in words, and the colour it is shown in; shared by every list of nodes.
+QString nodeOutcomeText(const NodeOutcome &outcome);
+QString nodeOutcomeColour(const NodeOutcome &outcome);
 
 // The line under the balance: how many nodes are stored, which node gave the last chain, how long
 // ago and its block count, and whether the nodes disagree; while a long chain read runs, how far

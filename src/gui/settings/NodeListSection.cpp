@@ -1,0 +1,297 @@
+#include "gui/settings/NodeListSection.h"
+
+#include "gui/app/Theme.h"
+#include "gui/wallet/NodeStatus.h"
+#include "gui/widgets/Icons.h"
+#include "services/WalletService.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kOrange(Theme::kPrimary);
+
+// A node URL on one line, cut in the middle when the row is too narrow for it, so a long URL
+// never widens the section. The whole URL stays its accessible name and tooltip.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setAccessibleName(text);
+        // A tooltip that looks like markup is drawn as markup: this one is markup of our own
+        // around the escaped URL.
+        setToolTip(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
+        updateGeometry();
+        elide();
+    }
+    const QString &fullText() const { return m_full; }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width())); }
+
+    QString m_full;
+};
+
+QIcon removeIcon()
+{
+    return Icons::fromDrawing(
+        [](QPainter &p) {
+            p.setPen(QPen(QColor(0xEF, 0x53, 0x50), 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(6, 6), QPointF(18, 18));
+            p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        },
+        24);
+}
+
+} // namespace
+
+// One stored node: its URL and last outcome, and its buttons.
+class NodeListSection::Row : public QFrame {
+public:
+    explicit Row(QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("nodeListRow"));
+        setStyleSheet(QStringLiteral("#nodeListRow { background: #1A1A1A; border-radius: 12px; }"
+                                     "QToolButton { border-radius: 6px; padding: 4px; }"
+                                     "QToolButton:focus { border: 1px solid white; }"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 10, 8, 10);
+        layout->setSpacing(4);
+        auto *text = new QVBoxLayout;
+        text->setSpacing(2);
+        url = new ElidedLabel(this);
+        url->setObjectName(QStringLiteral("nodeUrl"));
+        url->setTextFormat(Qt::PlainText); // node URLs come from outside
+        url->setProperty("textStyle", QStringLiteral("body"));
+        outcome = Theme::label("nodeOutcome", QString(), Theme::Text::small, this);
+        text->addWidget(url);
+        text->addWidget(outcome);
+        layout->addLayout(text, 1);
+        up = Theme::iconButton("moveNodeUpButton", tr("Move up"), Icons::icon(Icons::Kind::arrowUp, kOrange), 20, this);
+        down = Theme::iconButton("moveNodeDownButton", tr("Move down"), Icons::icon(Icons::Kind::arrowDown, kOrange),
+                                 20, this);
+        remove = Theme::iconButton("removeNodeButton", tr("Remove node"), removeIcon(), 20, this);
+        for (QToolButton *button : {up, down, remove})
+            layout->addWidget(button, 0, Qt::AlignVCenter);
+    }
+
+    void fill(const QString &node, const NodeOutcome &last, qsizetype index, qsizetype count)
+    {
+        url->setFullText(node);
+        outcome->setText(nodeOutcomeText(last));
+        outcome->setStyleSheet(QStringLiteral("color: %1;").arg(nodeOutcomeColour(last)));
+        setAccessibleName(node + QStringLiteral(": ") + outcome->text());
+        up->setEnabled(index > 0);
+        down->setEnabled(index + 1 < count);
+        remove->setEnabled(count > 1);
+        up->setAccessibleDescription(node);
+        down->setAccessibleDescription(node);
+        remove->setAccessibleName(tr("Remove node %1").arg(node));
+        setVisible(true);
+    }
+
+    QToolButton *control(Control which) const
+    {
+        return which == Control::up ? up : which == Control::down ? down : remove;
+    }
+
+    ElidedLabel *url = nullptr;
+    QLabel *outcome = nullptr;
+    QToolButton *up = nullptr;
+    QToolButton *down = nullptr;
+    QToolButton *remove = nullptr;
+};
+
+NodeListSection::NodeListSection(WalletService &service, QWidget *parent) : QWidget(parent), m_service(service)
+{
+    setObjectName(QStringLiteral("nodeListSection"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto *hint = Theme::label("nodeListHint",
+                              tr("The wallet asks these nodes in this order. A change is used from the next "
+                                 "refresh of the balance."),
+                              Theme::Text::small, this);
+    layout->addWidget(hint);
+
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setSpacing(8);
+    layout->addLayout(m_rowsLayout);
+    // The first row is made here, before the field, so the rows come first in the tab order.
+    m_rows.push_back(new Row(this));
+    m_rowsLayout->addWidget(m_rows.front());
+
+    auto *addRow = new QHBoxLayout;
+    addRow->setSpacing(8);
+    m_field = new QLineEdit(this);
+    const QString fieldHint = tr("Node URL");
+    Theme::name(m_field, "nodeUrlField", fieldHint);
+    m_field->setPlaceholderText(fieldHint);
+    m_field->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #212121; color: white; font-size: 16px; border: 1px solid #3A3A3A;"
+        " border-radius: 8px; padding: 10px 12px; }"
+        "QLineEdit:focus { border-color: %1; }").arg(QLatin1String(Theme::kPrimary)));
+    addRow->addWidget(m_field, 1);
+    m_add = new QPushButton(tr("Add node"), this);
+    Theme::name(m_add, "addNodeButton", m_add->text());
+    m_add->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 20px; }"));
+    addRow->addWidget(m_add);
+    layout->addLayout(addRow);
+
+    m_error = Theme::label("nodeEditError", QString(), Theme::Text::small, this);
+    m_error->setStyleSheet(QStringLiteral("color: #EF5350;"));
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    m_reset = new QPushButton(tr("Reset to defaults"), this);
+    Theme::name(m_reset, "resetNodesButton", m_reset->text());
+    m_reset->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: %1; border: 1px solid %1; font-size: 16px;"
+        " padding: 10px 20px; }"
+        "QPushButton:hover { background: rgba(255, 152, 0, 30); }").arg(QLatin1String(Theme::kPrimary)));
+    layout->addWidget(m_reset, 0, Qt::AlignLeft);
+
+    connect(m_field, &QLineEdit::returnPressed, this, &NodeListSection::add);
+    connect(m_field, &QLineEdit::textEdited, this, [this] { edited(NodeList::Edit::done); });
+    connect(m_add, &QPushButton::clicked, this, &NodeListSection::add);
+    connect(m_reset, &QPushButton::clicked, this, [this] { edited(m_service.resetNodes()); });
+    Row *first = m_rows.front();
+    connect(first->up, &QToolButton::clicked, this, [this, first] { moveRow(first, -1); });
+    connect(first->down, &QToolButton::clicked, this, [this, first] { moveRow(first, +1); });
+    connect(first->remove, &QToolButton::clicked, this, [this, first] { removeRow(first); });
+    connect(&m_service, &WalletService::nodeStatusChanged, this, &NodeListSection::refresh);
+    refresh();
+}
+
+void NodeListSection::refresh()
+{
+    const QStringList nodes = m_service.getServers().value_or(QStringList());
+    while (qsizetype(m_rows.size()) < nodes.size()) {
+        auto *row = new Row(this);
+        m_rowsLayout->addWidget(row);
+        // After the row above in the tab order, not at the end of the window's.
+        setTabOrder(m_rows.back()->remove, row->up);
+        setTabOrder(row->up, row->down);
+        setTabOrder(row->down, row->remove);
+        connect(row->up, &QToolButton::clicked, this, [this, row] { moveRow(row, -1); });
+        connect(row->down, &QToolButton::clicked, this, [this, row] { moveRow(row, +1); });
+        connect(row->remove, &QToolButton::clicked, this, [this, row] { removeRow(row); });
+        m_rows.push_back(row);
+    }
+    // The first row stays (hidden when no list is stored); a dropped row may be the one whose
+    // button is being clicked, so it goes later.
+    while (m_rows.size() > std::max<std::size_t>(1, std::size_t(nodes.size()))) {
+        m_rows.back()->hide();
+        m_rows.back()->deleteLater();
+        m_rows.pop_back();
+    }
+    if (nodes.isEmpty())
+        m_rows.front()->hide();
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        m_rows[std::size_t(i)]->fill(nodes[i], m_service.nodeOutcome(nodes[i]), i, nodes.size());
+}
+
+void NodeListSection::add()
+{
+    const NodeList::Edit edit = m_service.addNode(m_field->text());
+    edited(edit);
+    if (edit == NodeList::Edit::done)
+        m_field->clear();
+}
+
+void NodeListSection::edited(NodeList::Edit edit)
+{
+    QString text;
+    switch (edit) {
+    case NodeList::Edit::done:
+        break;
+    case NodeList::Edit::notAUrl:
+        text = tr("Enter a node URL such as https://node.example.");
+        break;
+    case NodeList::Edit::notAllowed:
+        text = tr("Only https:// node URLs can be added; plain http:// only to this computer.");
+        break;
+    case NodeList::Edit::duplicate:
+        text = tr("This node is already in the list.");
+        break;
+    case NodeList::Edit::full:
+        text = tr("The list holds at most %n node(s). Remove one before adding another.", nullptr,
+                  NodeList::kMaxStoredNodes);
+        break;
+    case NodeList::Edit::lastNode:
+        text = tr("The last node cannot be removed: the wallet needs one to read the balance.");
+        break;
+    }
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    // A screen reader hears the reason with the field.
+    m_field->setAccessibleDescription(text);
+}
+
+qsizetype NodeListSection::indexOf(const Row *row) const
+{
+    const auto it = std::find(m_rows.begin(), m_rows.end(), row);
+    return it == m_rows.end() ? -1 : qsizetype(it - m_rows.begin());
+}
+
+void NodeListSection::moveRow(const Row *row, int offset)
+{
+    const qsizetype index = indexOf(row);
+    if (index < 0)
+        return;
+    edited(m_service.moveNode(row->url->fullText(), offset));
+    // The focus goes with the node.
+    focusRow(index + offset, offset < 0 ? Control::up : Control::down);
+}
+
+void NodeListSection::removeRow(const Row *row)
+{
+    const qsizetype index = indexOf(row);
+    if (index < 0)
+        return;
+    edited(m_service.removeNode(row->url->fullText()));
+    focusRow(std::min<qsizetype>(index, qsizetype(m_rows.size()) - 1), Control::remove);
+}
+
+// A button of that row, the preferred one unless it is disabled there.
+void NodeListSection::focusRow(qsizetype index, Control preferred)
+{
+    if (index < 0 || index >= qsizetype(m_rows.size()) || m_rows[std::size_t(index)]->isHidden()) {
+        m_field->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    const Row *row = m_rows[std::size_t(index)];
+    for (Control control : {preferred, Control::up, Control::down, Control::remove}) {
+        if (row->control(control)->isEnabled()) {
+            row->control(control)->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_field->setFocus(Qt::TabFocusReason);
+}
