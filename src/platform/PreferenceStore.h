@@ -9,11 +9,14 @@
 
 // Every stored item of the application; no other key exists anywhere.
 // privateKey and passkey live in the CredentialStore, the other four in the PreferenceStore.
-enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey };
+// chosenNodes: the node list as the user last edited it (absent: the defaults), which every start
+// goes back to.
+enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, chosenNodes };
 
 inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
                                          PrefKey::password,   PrefKey::privateKey,
-                                         PrefKey::publicKey,  PrefKey::passkey};
+                                         PrefKey::publicKey,  PrefKey::passkey,
+                                         PrefKey::chosenNodes};
 
 QString prefKeyName(PrefKey key);
 

@@ -105,6 +105,8 @@ NodeList::Edit NodeList::reset(const QStringList &defaults)
         if (!defaults.contains(url))
             forget(url);
     storeEdit(defaults);
+    m_preferences.remove(PrefKey::chosenNodes);
+    m_preferences.sync();
     return Edit::done;
 }
 
@@ -112,6 +114,7 @@ void NodeList::storeEdit(const QStringList &nodes)
 {
     ++m_edits;
     m_preferences.setStringList(PrefKey::nodes, nodes);
+    m_preferences.setStringList(PrefKey::chosenNodes, nodes); // what the next start begins from
     m_preferences.sync(); // the user's choice is on disk before the next step
     emit changed();
 }

@@ -115,7 +115,8 @@ private slots:
         QCOMPARE(service.nodeOutcome(unreachable).kind, NodeOutcome::Kind::notAsked);
     }
 
-    // Each edit is on disk at once: another store on the same file, as a new run has, reads it.
+    // Each edit is on disk at once: another store on the same file, as a new run has, reads it,
+    // and is the list the next start goes back to.
     void editsAreStoredAtOnce()
     {
         WalletFixture wallet;
@@ -131,8 +132,12 @@ private slots:
             edit();
             PreferenceStore again(path);
             QCOMPARE(NodeList(again, wallet.http).stored(), nodes.stored());
+            QCOMPARE(again.stringList(PrefKey::chosenNodes), nodes.stored()); // what the next start uses
         }
         QCOMPARE(*nodes.stored(), QStringList{kRemote});
+        // Back to the defaults, nothing is chosen any more.
+        QCOMPARE(nodes.reset({kLocal}), Edit::done);
+        QVERIFY(!PreferenceStore(path).contains(PrefKey::chosenNodes));
     }
 
     void addingBeyondTheBoundIsRefused()

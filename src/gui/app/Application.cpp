@@ -32,8 +32,10 @@ void registerPlatformPlugins(const PreferenceStore &preferences)
 Application::Application(AppContext context)
 {
     PreferenceStore &preferences = context.preferences;
-    // Every start goes back to the default nodes: a list grown during an earlier run never survives.
-    preferences.setStringList(PrefKey::nodes, context.settings.defaultNodeUrls);
+    // Every start goes back to the user's chosen nodes, else the defaults: a list grown during an
+    // earlier run never survives.
+    const QStringList chosen = preferences.stringList(PrefKey::chosenNodes).value_or(QStringList());
+    preferences.setStringList(PrefKey::nodes, chosen.isEmpty() ? context.settings.defaultNodeUrls : chosen);
     const bool accountCreated = preferences.boolean(PrefKey::accountCreated).value_or(false);
     m_registry = std::make_unique<Registry>(std::move(context));
     m_window = std::make_unique<MyApp>(*m_registry, accountCreated);

@@ -44,22 +44,35 @@ private slots:
         QCOMPARE(*preferences.stringList(PrefKey::nodes), settings.defaultNodeUrls);
     }
 
+    // A list grown during a run never survives: a start goes back to the user's chosen list, else
+    // to the defaults.
+    void grownNodeListIsResetAtEveryStart_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("nothing chosen") << QStringList();
+        QTest::newRow("chosen by the user") << QStringList{"https://mine.example", "http://127.0.0.1:9"};
+    }
+
     void grownNodeListIsResetAtEveryStart()
     {
+        QFETCH(QStringList, chosen);
         Settings settings;
         {
             PreferenceStore preferences(storePath());
             preferences.setStringList(PrefKey::nodes, {"https://p.example", "https://q.example",
                                                        settings.defaultNodeUrls[1], settings.defaultNodeUrls[0]});
+            if (!chosen.isEmpty())
+                preferences.setStringList(PrefKey::chosenNodes, chosen);
             preferences.sync();
         }
+        const QStringList expected = chosen.isEmpty() ? settings.defaultNodeUrls : chosen;
         PreferenceStore preferences(storePath()); // a new run reads the file afresh
         MemoryCredentialStore credentials;
         HttpClient http({});
         Application application({preferences, credentials, http, settings});
-        QCOMPARE(*preferences.stringList(PrefKey::nodes), settings.defaultNodeUrls);
+        QCOMPARE(*preferences.stringList(PrefKey::nodes), expected);
         preferences.sync();
-        QCOMPARE(*PreferenceStore(storePath()).stringList(PrefKey::nodes), settings.defaultNodeUrls);
+        QCOMPARE(*PreferenceStore(storePath()).stringList(PrefKey::nodes), expected);
     }
 
     void failingPlatformServiceIsOneLine()
