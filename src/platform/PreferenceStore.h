@@ -8,12 +8,13 @@
 #include <optional>
 
 // Every stored item of the application; no other key exists anywhere.
-// privateKey and passkey live in the CredentialStore, the other four in the PreferenceStore.
-enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey };
+// privateKey and passkey live in the CredentialStore, the others in the PreferenceStore.
+enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, autoLockMinutes };
 
 inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
                                          PrefKey::password,   PrefKey::privateKey,
-                                         PrefKey::publicKey,  PrefKey::passkey};
+                                         PrefKey::publicKey,  PrefKey::passkey,
+                                         PrefKey::autoLockMinutes};
 
 QString prefKeyName(PrefKey key);
 

@@ -32,6 +32,7 @@ void registerPlatformPlugins(const PreferenceStore &preferences)
 Application::Application(AppContext context)
 {
     PreferenceStore &preferences = context.preferences;
+    context.settings.useStoredAutoLock(preferences);
     // Every start goes back to the default nodes: a list grown during an earlier run never survives.
     preferences.setStringList(PrefKey::nodes, context.settings.defaultNodeUrls);
     const bool accountCreated = preferences.boolean(PrefKey::accountCreated).value_or(false);

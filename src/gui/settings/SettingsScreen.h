@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+struct ScreenContext;
+class PhraseWordGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// The wallet's settings, a column of sections under headings: Recovery phrase, Change password,
+// Auto-lock. Other sections join through addSection (the Nodes section stands before Auto-lock,
+// at kNodesPosition).
+//
+// The recovery words are shown only after the password is checked against the record, and they
+// leave the screen, as do the typed passwords, when it hides (going back, or the wallet locking).
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kNodesPosition = 2;
+
+    explicit SettingsScreen(ScreenContext &context, QWidget *parent = nullptr);
+    ~SettingsScreen() override;
+
+    // Puts `body` under the heading `title` as a section of its own, at `position` among the
+    // sections (from 0; at the end when out of range). The screen takes `body` over.
+    QWidget *addSection(const QString &title, QWidget *body, int position = -1);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildRecoverySection();
+    QWidget *buildPasswordSection();
+    QWidget *buildAutoLockSection();
+
+    bool hasPasswordRecord() const;
+    void askForRecoveryPhrase();
+    QCoro::Task<void> _showRecoveryPhrase();
+    void hideRecoveryPhrase();
+    void copyRecoveryPhrase();
+
+    void openPasswordForm();
+    void refreshPasswordForm();
+    QCoro::Task<void> _savePassword();
+    void closePasswordForm();
+
+    void chooseAutoLock(int index);
+
+    ScreenContext &m_context;
+    QVBoxLayout *m_sections = nullptr;
+
+    // Recovery phrase
+    QPushButton *m_showPhraseButton = nullptr;
+    QWidget *m_noRecordNote = nullptr;
+    QWidget *m_phrasePrompt = nullptr;
+    QLineEdit *m_phrasePasswordField = nullptr;
+    QPushButton *m_phraseShowButton = nullptr;
+    QWidget *m_phraseView = nullptr;
+    PhraseWordGrid *m_phraseGrid = nullptr;
+    bool m_checkingPhrase = false;
+
+    // Change password
+    QPushButton *m_changePasswordButton = nullptr;
+    QWidget *m_passwordForm = nullptr;
+    QLineEdit *m_currentField = nullptr;
+    QLineEdit *m_newField = nullptr;
+    QLineEdit *m_repeatField = nullptr;
+    QLabel *m_mismatchNote = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    bool m_savingPassword = false;
+
+    // Auto-lock
+    QComboBox *m_autoLockChoice = nullptr;
+};
