@@ -84,9 +84,14 @@ QString periodText(std::chrono::milliseconds period)
 {
     if (period <= std::chrono::milliseconds::zero())
         return SettingsScreen::tr("Off");
-    if (period.count() % 60'000 == 0)
-        return SettingsScreen::tr("%n minute(s)", "", int(period.count() / 60'000));
-    return SettingsScreen::tr("%n second(s)", "", int((period.count() + 999) / 1000));
+    // No English catalogue is loaded to pick the plural form, so the source texts carry both.
+    if (period.count() % 60'000 == 0) {
+        const int minutes = int(period.count() / 60'000);
+        return minutes == 1 ? SettingsScreen::tr("%n minute", "", minutes)
+                            : SettingsScreen::tr("%n minutes", "", minutes);
+    }
+    const int seconds = int((period.count() + 999) / 1000);
+    return seconds == 1 ? SettingsScreen::tr("%n second", "", seconds) : SettingsScreen::tr("%n seconds", "", seconds);
 }
 
 // What checking the current password and hashing the new one came to, off the UI thread.
@@ -329,7 +334,7 @@ QWidget *SettingsScreen::buildPasswordSection()
     }
     // The rule of the create-password screen, said here because the button alone cannot say it.
     form->addWidget(muted("passwordRuleText",
-                          tr("At least %n character(s).", "", PasswordRecord::kMinimumLength)));
+                          tr("At least %n characters.", "", PasswordRecord::kMinimumLength)));
     m_mismatchNote = Theme::label("passwordMismatchText", tr("The new passwords do not match."), Theme::Text::small);
     m_mismatchNote->setStyleSheet(QStringLiteral("color: #EF5350;"));
     form->addWidget(m_mismatchNote);
