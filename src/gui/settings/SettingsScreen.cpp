@@ -6,6 +6,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
+#include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/PhraseWordGrid.h"
 #include "gui/widgets/ScreenScaffold.h"
@@ -70,6 +71,30 @@ QLabel *muted(const char *objectName, const QString &text)
 void wipe(QLineEdit *field)
 {
     field->setText(QString());
+}
+
+// Buttons side by side, wrapping under each other when the window is narrow.
+QWidget *buttonRow(std::initializer_list<QWidget *> buttons)
+{
+    auto *row = new QWidget;
+    auto *flow = new FlowLayout(row, 12);
+    for (QWidget *button : buttons)
+        flow->addWidget(button);
+    return row;
+}
+
+// A field with its name above it, which stays in sight once the hint has gone.
+QWidget *captioned(const char *objectName, QLineEdit *field)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *caption = Theme::label(objectName, field->placeholderText(), Theme::Text::small);
+    caption->setBuddy(field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    return box;
 }
 
 QVBoxLayout *bodyLayout(QWidget *body)
@@ -172,28 +197,25 @@ QWidget *SettingsScreen::buildRecoverySection()
 
     // A restored account has no password until one is chosen: nothing to check the words against.
     m_noRecordNote = new QWidget;
-    auto *note = new QHBoxLayout(m_noRecordNote);
-    note->setContentsMargins(0, 0, 0, 0);
-    note->setSpacing(12);
+    QVBoxLayout *note = bodyLayout(m_noRecordNote);
     note->addWidget(Theme::label("noPasswordText", tr("Set a password first: the recovery phrase is shown only "
                                                       "after your password is checked."),
-                                 Theme::Text::body),
-                    1);
+                                 Theme::Text::body));
     auto *setPassword = button("setPasswordButton", tr("Set password"), true);
     connect(setPassword, &QPushButton::clicked, this, &SettingsScreen::openPasswordForm);
-    note->addWidget(setPassword, 0, Qt::AlignVCenter);
+    note->addWidget(setPassword, 0, Qt::AlignLeft);
     layout->addWidget(m_noRecordNote);
 
     m_phrasePrompt = new QWidget;
-    auto *prompt = new QHBoxLayout(m_phrasePrompt);
-    prompt->setContentsMargins(0, 0, 0, 0);
-    prompt->setSpacing(12);
+    QVBoxLayout *prompt = bodyLayout(m_phrasePrompt);
     m_phrasePasswordField = passwordField("phrasePasswordField", tr("Enter your password"));
     connect(m_phrasePasswordField, &QLineEdit::returnPressed, this, [this] { startDetached(_showRecoveryPhrase()); });
-    prompt->addWidget(m_phrasePasswordField, 1);
+    prompt->addWidget(m_phrasePasswordField);
     m_phraseShowButton = button("phraseShowButton", tr("Show"));
     connect(m_phraseShowButton, &QPushButton::clicked, this, [this] { startDetached(_showRecoveryPhrase()); });
-    prompt->addWidget(m_phraseShowButton);
+    auto *cancelPrompt = button("phraseCancelButton", tr("Cancel"), true);
+    connect(cancelPrompt, &QPushButton::clicked, this, &SettingsScreen::hideRecoveryPhrase);
+    prompt->addWidget(buttonRow({m_phraseShowButton, cancelPrompt}));
     layout->addWidget(m_phrasePrompt);
 
     m_phraseView = new QWidget;
@@ -204,18 +226,13 @@ QWidget *SettingsScreen::buildRecoverySection()
                                  Theme::Text::body));
     m_phraseGrid = new PhraseWordGrid;
     view->addWidget(m_phraseGrid);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(12);
     auto *copy = button("copyButton", tr("Copy"));
     copy->setIcon(Icons::icon(Icons::Kind::copy, Qt::black));
     copy->setIconSize(QSize(20, 20));
     connect(copy, &QPushButton::clicked, this, &SettingsScreen::copyRecoveryPhrase);
-    actions->addWidget(copy);
     auto *hide = button("hidePhraseButton", tr("Hide recovery phrase"), true);
     connect(hide, &QPushButton::clicked, this, &SettingsScreen::hideRecoveryPhrase);
-    actions->addWidget(hide);
-    actions->addStretch();
-    view->addLayout(actions);
+    view->addWidget(buttonRow({copy, hide}));
     layout->addWidget(m_phraseView);
 
     m_noRecordNote->hide();
@@ -229,6 +246,7 @@ void SettingsScreen::askForRecoveryPhrase()
     const bool recorded = hasPasswordRecord();
     m_noRecordNote->setVisible(!recorded);
     m_phrasePrompt->setVisible(recorded);
+    m_showPhraseButton->setVisible(!recorded);
     if (recorded)
         m_phrasePasswordField->setFocus(Qt::OtherFocusReason);
 }
@@ -330,24 +348,22 @@ QWidget *SettingsScreen::buildPasswordSection()
             if (m_saveButton->isEnabled())
                 startDetached(_savePassword());
         });
-        form->addWidget(field);
     }
+    m_currentBox = captioned("currentPasswordCaption", m_currentField);
+    form->addWidget(m_currentBox);
+    form->addWidget(captioned("newPasswordCaption", m_newField));
+    form->addWidget(captioned("repeatPasswordCaption", m_repeatField));
     // The rule of the create-password screen, said here because the button alone cannot say it.
     form->addWidget(muted("passwordRuleText",
                           tr("At least %n characters.", "", PasswordRecord::kMinimumLength)));
     m_mismatchNote = Theme::label("passwordMismatchText", tr("The new passwords do not match."), Theme::Text::small);
     m_mismatchNote->setStyleSheet(QStringLiteral("color: #EF5350;"));
     form->addWidget(m_mismatchNote);
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(12);
     m_saveButton = button("savePasswordButton", tr("Save password"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { startDetached(_savePassword()); });
-    actions->addWidget(m_saveButton);
     auto *cancel = button("cancelPasswordButton", tr("Cancel"), true);
     connect(cancel, &QPushButton::clicked, this, &SettingsScreen::closePasswordForm);
-    actions->addWidget(cancel);
-    actions->addStretch();
-    form->addLayout(actions);
+    form->addWidget(buttonRow({m_saveButton, cancel}));
     layout->addWidget(m_passwordForm);
 
     m_passwordForm->hide();
@@ -359,7 +375,7 @@ void SettingsScreen::openPasswordForm()
 {
     // Without a record there is no current password to give.
     const bool recorded = hasPasswordRecord();
-    m_currentField->setVisible(recorded);
+    m_currentBox->setVisible(recorded);
     m_changePasswordButton->hide();
     m_passwordForm->show();
     refreshPasswordForm();
@@ -381,7 +397,7 @@ QCoro::Task<void> SettingsScreen::_savePassword()
     PreferenceStore &preferences = m_context.registry.context().preferences;
     const std::optional<QString> old = preferences.string(PrefKey::password);
     // A form opened before a record existed has no current field; one appearing since is checked.
-    if (old && !m_currentField->isVisible()) {
+    if (old && m_currentBox->isHidden()) {
         openPasswordForm();
         co_return;
     }
@@ -462,13 +478,13 @@ QWidget *SettingsScreen::buildAutoLockSection()
     m_autoLockChoice = new QComboBox;
     Theme::name(m_autoLockChoice, "autoLockChoice", sentence);
     m_autoLockChoice->setMinimumWidth(160);
-    m_autoLockChoice->setStyleSheet(QStringLiteral(
-        "QComboBox { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 10px;"
-        "            padding: 8px 12px; font-size: 16px; }"
-        "QComboBox:focus { border: 1px solid #FF9800; }"
-        "QComboBox:disabled { color: rgba(255, 255, 255, 120); }"
-        "QComboBox QAbstractItemView { background: #1E1E1E; color: white; selection-background-color: #FF9800;"
-        "                              selection-color: black; }"));
+    // Fusion draws it from the palette, its own arrow included.
+    QPalette palette = m_autoLockChoice->palette();
+    palette.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x1E));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    m_autoLockChoice->setPalette(palette);
+    m_autoLockChoice->setMinimumHeight(40);
+    m_autoLockChoice->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; }"));
     for (const int minutes : Settings::kAutoLockChoices)
         m_autoLockChoice->addItem(periodText(std::chrono::minutes(minutes)), minutes);
     row->addWidget(m_autoLockChoice, 0, Qt::AlignVCenter);

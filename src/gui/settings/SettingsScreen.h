@@ -66,6 +66,7 @@ private:
     // Change password
     QPushButton *m_changePasswordButton = nullptr;
     QWidget *m_passwordForm = nullptr;
+    QWidget *m_currentBox = nullptr; // the current password's field and caption
     QLineEdit *m_currentField = nullptr;
     QLineEdit *m_newField = nullptr;
     QLineEdit *m_repeatField = nullptr;
