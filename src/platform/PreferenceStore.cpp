@@ -10,6 +10,7 @@ QString prefKeyName(PrefKey key)
     case PrefKey::publicKey: return QStringLiteral("publicKey");
     case PrefKey::passkey: return QStringLiteral("passkey");
     case PrefKey::chosenNodes: return QStringLiteral("chosenNodes");
+    case PrefKey::autoLockMinutes: return QStringLiteral("autoLockMinutes");
     }
     Q_UNREACHABLE();
 }

@@ -8,15 +8,15 @@
 #include <optional>
 
 // Every stored item of the application; no other key exists anywhere.
-// privateKey and passkey live in the CredentialStore, the other four in the PreferenceStore.
+// privateKey and passkey live in the CredentialStore, the others in the PreferenceStore.
 // chosenNodes: the node list as the user last edited it (absent: the defaults), which every start
 // goes back to.
-enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, chosenNodes };
+enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, chosenNodes, autoLockMinutes };
 
 inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
                                          PrefKey::password,   PrefKey::privateKey,
                                          PrefKey::publicKey,  PrefKey::passkey,
-                                         PrefKey::chosenNodes};
+                                         PrefKey::chosenNodes, PrefKey::autoLockMinutes};
 
 QString prefKeyName(PrefKey key);
 

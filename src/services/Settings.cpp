@@ -1,8 +1,10 @@
 #include "services/Settings.h"
 
+#include "platform/PreferenceStore.h"
+
 #include <QProcessEnvironment>
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 // Whole or decimal minutes, zero or more; anything else keeps the default.
@@ -39,7 +41,26 @@ Settings Settings::fromEnvironment()
         settings.keyServiceUrl = baseUrl(key);
     if (const QString phrase = env.value(QStringLiteral("ORVAN_PHRASE_SERVICE_URL")); !phrase.trimmed().isEmpty())
         settings.phraseServiceUrl = baseUrl(phrase);
-    if (const auto lock = minutes(env.value(QStringLiteral("ORVAN_AUTO_LOCK_MINUTES"))))
+    if (const auto lock = minutes(env.value(QStringLiteral("ORVAN_AUTO_LOCK_MINUTES")))) {
         settings.autoLockAfter = *lock;
+        settings.autoLockFromEnvironment = true;
+    }
     return settings;
+}
+
+std::optional<int> Settings::storedAutoLockMinutes(const PreferenceStore &preferences)
+{
+    bool ok = false;
+    const int stored = preferences.string(PrefKey::autoLockMinutes).value_or(QString()).toInt(&ok);
+    if (!ok || std::find(kAutoLockChoices.begin(), kAutoLockChoices.end(), stored) == kAutoLockChoices.end())
+        return std::nullopt;
+    return stored;
+}
+
+void Settings::useStoredAutoLock(const PreferenceStore &preferences)
+{
+    if (autoLockFromEnvironment)
+        return;
+    if (const std::optional<int> stored = storedAutoLockMinutes(preferences))
+        autoLockAfter = std::chrono::minutes(*stored);
 }

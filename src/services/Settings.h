@@ -3,7 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <chrono>
+#include <optional>
+
+class PreferenceStore;
 
 // The application's fixed settings. The compiled defaults point at the devnet on this computer;
 // ORVAN_NODE_URLS (comma-separated, in order), ORVAN_KEY_SERVICE_URL and ORVAN_PHRASE_SERVICE_URL
@@ -30,6 +34,8 @@ struct Settings {
     // An unlocked wallet goes back to the password screen after this long without input;
     // zero never locks.
     std::chrono::milliseconds autoLockAfter{std::chrono::minutes(15)};
+    // ORVAN_AUTO_LOCK_MINUTES decided autoLockAfter; the stored choice then has no say.
+    bool autoLockFromEnvironment = false;
     // The mining node's accounts file (KeyFile). Decided once at start and handed to the node
     // too, so both keep to one file whatever appears in the working folder meanwhile; empty,
     // no account can be stored in it.
@@ -38,4 +44,11 @@ struct Settings {
     static Settings fromEnvironment();
     // Base URLs are joined to paths by plain concatenation, so they carry no trailing slash.
     static QString baseUrl(QString url);
+
+    // The auto-lock periods a person can choose, in minutes; 0 never locks.
+    static constexpr std::array<int, 6> kAutoLockChoices{0, 1, 5, 15, 30, 60};
+    // The stored choice ("autoLockMinutes"), when it is one of kAutoLockChoices.
+    static std::optional<int> storedAutoLockMinutes(const PreferenceStore &preferences);
+    // Takes the stored choice in place of the compiled default, unless the environment decided.
+    void useStoredAutoLock(const PreferenceStore &preferences);
 };

@@ -100,7 +100,7 @@ CreatePasswordScreen::~CreatePasswordScreen()
 void CreatePasswordScreen::_validatePassword(const QString &text)
 {
     m_password = text;
-    m_passwordValid = text.size() >= kMinimumLength; // UTF-16 code units
+    m_passwordValid = PasswordRecord::isAcceptable(text);
     refresh();
 }
 

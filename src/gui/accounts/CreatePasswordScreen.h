@@ -12,8 +12,6 @@ class QPushButton;
 class CreatePasswordScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMinimumLength = 6;
-
     explicit CreatePasswordScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~CreatePasswordScreen() override;
 

@@ -13,6 +13,7 @@
 #include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/PageSlide.h"
+#include "gui/widgets/PhraseWordGrid.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/SecretClipboard.h"
 #include "gui/widgets/Spinner.h"
@@ -147,8 +148,7 @@ CreateWalletScreen::~CreateWalletScreen()
     m_pasteField->setText(QString());
     for (QLineEdit *field : std::as_const(m_wordFields))
         field->setText(QString());
-    for (QLabel *word : std::as_const(m_phraseWords))
-        word->setText(QString());
+    m_wordGrid->clear();
 }
 
 QWidget *CreateWalletScreen::buildPasswordPage()
@@ -237,9 +237,7 @@ QWidget *CreateWalletScreen::buildSecurePage()
     column->addWidget(secondary("secureText", tr("These recovery phrases are the only way to restore your wallet. "
                                                  "Write it down in order on a piece of paper and store it in a safe place.")));
     column->addSpacing(24);
-    m_wordGrid = new QWidget;
-    m_wordGrid->setObjectName(QStringLiteral("phraseGrid"));
-    new FlowLayout(m_wordGrid, 10);
+    m_wordGrid = new PhraseWordGrid;
     column->addWidget(m_wordGrid);
     column->addSpacing(24);
     auto *copy = new QPushButton(Icons::icon(Icons::Kind::copy, Qt::black), tr("Copy"));
@@ -448,28 +446,7 @@ void CreateWalletScreen::showPhrasePage()
         m_phraseViews->setCurrentWidget(m_generateView);
         return;
     }
-    // The grid follows the held words; rebuilt only when they change.
-    bool same = words.size() == m_phraseWords.size();
-    for (int i = 0; same && i < words.size(); ++i)
-        same = m_phraseWords[i]->property("word").toString() == words[i];
-    if (!same) {
-        for (QLabel *word : std::as_const(m_phraseWords)) {
-            word->setText(QString());
-            delete word;
-        }
-        m_phraseWords.clear();
-        for (int i = 0; i < words.size(); ++i) {
-            auto *word = Theme::label(qPrintable(QStringLiteral("phraseWord%1").arg(i + 1)),
-                                      QStringLiteral("%1. %2").arg(i + 1).arg(words[i]), Theme::Text::body,
-                                      m_wordGrid);
-            word->setWordWrap(false);
-            word->setProperty("word", words[i]);
-            word->setStyleSheet(QStringLiteral("background: #1E1E1E; border: 1px solid #3A3A3A; border-radius: 8px;"
-                                               "padding: 8px 12px; font-size: 15px;"));
-            m_wordGrid->layout()->addWidget(word);
-            m_phraseWords.append(word);
-        }
-    }
+    m_wordGrid->setWords(words);
     m_phraseViews->setCurrentWidget(m_wordsView);
 }
 

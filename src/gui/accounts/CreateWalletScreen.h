@@ -15,6 +15,7 @@
 struct ScreenContext;
 class CreateWalletCubit;
 class PasskeyCubit;
+class PhraseWordGrid;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -92,8 +93,7 @@ private:
     QWidget *m_loadingView = nullptr;
     QWidget *m_generateView = nullptr;
     QWidget *m_wordsView = nullptr;
-    QWidget *m_wordGrid = nullptr;
-    QVector<QLabel *> m_phraseWords;
+    PhraseWordGrid *m_wordGrid = nullptr;
     // Page 3
     QLineEdit *m_pasteField = nullptr;
     QVector<QLineEdit *> m_wordFields;

@@ -32,6 +32,7 @@ void registerPlatformPlugins(const PreferenceStore &preferences)
 Application::Application(AppContext context)
 {
     PreferenceStore &preferences = context.preferences;
+    context.settings.useStoredAutoLock(preferences);
     // Every start goes back to the user's chosen nodes, else the defaults: a list grown during an
     // earlier run never survives.
     const QStringList chosen = preferences.stringList(PrefKey::chosenNodes).value_or(QStringList());

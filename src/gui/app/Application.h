@@ -11,8 +11,8 @@ class PreferenceStore;
 // preference store); a failure is one diagnostic line and start-up goes on.
 void registerPlatformPlugins(const PreferenceStore &preferences);
 
-// The start-up sequence after the preference store is open: seed the node list, read whether
-// an account exists, build the registry and the root view.
+// The start-up sequence after the preference store is open: take the stored auto-lock choice,
+// seed the node list, read whether an account exists, build the registry and the root view.
 class Application {
 public:
     explicit Application(AppContext context);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-IdleWatcher::IdleWatcher(std::chrono::milliseconds period, QObject *parent) : QObject(parent)
+IdleWatcher::IdleWatcher(std::chrono::milliseconds period, QObject *parent) : QObject(parent), m_period(period)
 {
     m_timer.setSingleShot(true);
     // QTimer takes an int of milliseconds.
@@ -14,6 +14,20 @@ IdleWatcher::IdleWatcher(std::chrono::milliseconds period, QObject *parent) : QO
     connect(&m_timer, &QTimer::timeout, this, &IdleWatcher::idle);
     if (period > std::chrono::milliseconds::zero())
         QCoreApplication::instance()->installEventFilter(this);
+}
+
+void IdleWatcher::setPeriod(std::chrono::milliseconds period)
+{
+    m_period = period;
+    m_timer.setInterval(std::min(period, std::chrono::milliseconds(INT_MAX)));
+    if (period > std::chrono::milliseconds::zero()) {
+        // Installing again only moves the filter, so this is safe either way.
+        QCoreApplication::instance()->installEventFilter(this);
+        m_timer.start();
+    } else {
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_timer.stop();
+    }
 }
 
 IdleWatcher::~IdleWatcher()

@@ -16,6 +16,9 @@ public:
 
     // Counts the period afresh from now.
     void restart();
+    // A new period, counted from now; zero stops telling.
+    void setPeriod(std::chrono::milliseconds period);
+    std::chrono::milliseconds period() const { return m_period; }
 
 signals:
     void idle();
@@ -24,5 +27,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::chrono::milliseconds m_period;
     QTimer m_timer;
 };

@@ -33,7 +33,7 @@ MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
     m_stack->setObjectName(QStringLiteral("screens"));
     setCentralWidget(m_stack);
     m_messages = new MessageBar(this);
-    m_context = std::make_unique<ScreenContext>(ScreenContext{registry, *m_navigator, *m_messages});
+    m_context = std::make_unique<ScreenContext>(ScreenContext{registry, *m_navigator, *m_messages, *m_idle});
     resize(1280, 800);
     setMinimumSize(360, 480);
     connect(m_navigator, &Navigator::topChanged, this, &MyApp::screensChanged);

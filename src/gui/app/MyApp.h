@@ -11,11 +11,12 @@ class PasswordEntryScreen;
 class QStackedWidget;
 class Registry;
 
-// What every screen is given: the holders, the screen stack and the message bar.
+// What every screen is given: the holders, the screen stack, the message bar and the auto-lock.
 struct ScreenContext {
     Registry &registry;
     Navigator &navigator;
     MessageBar &messages;
+    IdleWatcher &idle;
 };
 
 // The root view: the one window, its screen stack and the first screen. While the wallet is

@@ -7,6 +7,7 @@
 #include "gui/app/Theme.h"
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/OnboardingScreen.h"
+#include "gui/settings/SettingsScreen.h"
 #include "gui/wallet/HistoryExportButton.h"
 #include "gui/wallet/NodeStatus.h"
 #include "gui/wallet/ReceiveScreen.h"
@@ -143,6 +144,9 @@ QWidget *WalletScreen::buildSidebar()
     auto *mining = navEntry("navMining", tr("Mining"), Icons::Kind::mining, false, sidebar);
     connect(mining, &QPushButton::clicked, this, [this] { m_context.navigator.push(new MiningDashboard(m_context)); });
     layout->addWidget(mining);
+    auto *settings = navEntry("navSettings", tr("Settings"), Icons::Kind::settings, false, sidebar);
+    connect(settings, &QPushButton::clicked, this, [this] { m_context.navigator.push(new SettingsScreen(m_context)); });
+    layout->addWidget(settings);
     layout->addStretch();
 
     auto *logout = navEntry("logoutButton", tr("Logout"), Icons::Kind::logout, false, sidebar);

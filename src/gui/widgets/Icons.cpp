@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace {
 
 // Every icon is drawn on a 24 x 24 grid.
@@ -76,6 +78,25 @@ void draw(QPainter &p, Icons::Kind kind, const QColor &color)
         path.moveTo(12, 9); path.lineTo(12, 14);
         path.moveTo(12, 17); path.lineTo(12, 17.2);
         break;
+    case Icons::Kind::settings: {
+        // A gear: eight teeth round a ring, a hole in the middle.
+        constexpr int kTeeth = 8;
+        for (int i = 0; i < kTeeth * 2; ++i) {
+            const qreal angle = (i * 180.0 / kTeeth - 11.25) * M_PI / 180.0;
+            const qreal next = ((i + 1) * 180.0 / kTeeth - 11.25) * M_PI / 180.0;
+            const qreal radius = i % 2 == 0 ? 9.5 : 7.0;
+            const QPointF from(12 + radius * std::cos(angle), 12 + radius * std::sin(angle));
+            const QPointF to(12 + radius * std::cos(next), 12 + radius * std::sin(next));
+            if (i == 0)
+                path.moveTo(from);
+            else
+                path.lineTo(from);
+            path.lineTo(to);
+        }
+        path.closeSubpath();
+        path.addEllipse(QPointF(12, 12), 3, 3);
+        break;
+    }
     case Icons::Kind::copy:
         path.addRoundedRect(8, 8, 12, 13, 2, 2);
         path.moveTo(16, 8); path.lineTo(16, 4); path.lineTo(4, 4); path.lineTo(4, 17); path.lineTo(8, 17);

@@ -1,3 +1,4 @@
+#include "gui/app/IdleWatcher.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
@@ -89,7 +90,8 @@ struct Shell {
     QStackedWidget *stack = new QStackedWidget(&window);
     MessageBar messages{&window};
     Navigator navigator{stack};
-    ScreenContext context{registry, navigator, messages};
+    IdleWatcher idle{std::chrono::milliseconds::zero()};
+    ScreenContext context{registry, navigator, messages, idle};
     QWidget *base = new QWidget;
 
     QPointer<QRScannerScreen> scanner;

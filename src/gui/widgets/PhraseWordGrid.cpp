@@ -1,0 +1,43 @@
+#include "gui/widgets/PhraseWordGrid.h"
+
+#include "gui/app/Theme.h"
+#include "gui/widgets/FlowLayout.h"
+
+PhraseWordGrid::PhraseWordGrid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("phraseGrid"));
+    new FlowLayout(this, 10);
+}
+
+PhraseWordGrid::~PhraseWordGrid()
+{
+    clear();
+}
+
+void PhraseWordGrid::setWords(const QStringList &words)
+{
+    if (words == m_words)
+        return;
+    clear();
+    m_words = words;
+    for (int i = 0; i < words.size(); ++i) {
+        auto *word = Theme::label(qPrintable(QStringLiteral("phraseWord%1").arg(i + 1)),
+                                  QStringLiteral("%1. %2").arg(i + 1).arg(words[i]), Theme::Text::body, this);
+        word->setWordWrap(false);
+        word->setStyleSheet(QStringLiteral("background: #1E1E1E; border: 1px solid #3A3A3A; border-radius: 8px;"
+                                           "padding: 8px 12px; font-size: 15px;"));
+        layout()->addWidget(word);
+        m_labels.append(word);
+    }
+}
+
+void PhraseWordGrid::clear()
+{
+    // setText drops the label's copy of the word before the label itself goes.
+    for (QLabel *word : std::as_const(m_labels)) {
+        word->setText(QString());
+        delete word;
+    }
+    m_labels.clear();
+    m_words.clear();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QLabel;
+
+// A recovery phrase to write down: each word in a small box that reads its position ("1. word"),
+// in a flow that wraps with the width. The words leave the labels with the grid or at clear().
+class PhraseWordGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit PhraseWordGrid(QWidget *parent = nullptr);
+    ~PhraseWordGrid() override;
+
+    // Rebuilds the boxes only when the words differ from those shown.
+    void setWords(const QStringList &words);
+    void clear();
+    const QStringList &words() const { return m_words; }
+
+private:
+    QStringList m_words;
+    QVector<QLabel *> m_labels;
+};

@@ -1,0 +1,372 @@
+#include "gui/accounts/CreatePasswordScreen.h"
+#include "gui/app/Application.h"
+#include "gui/app/IdleWatcher.h"
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/wallet/WalletScreen.h"
+#include "services/PasswordRecord.h"
+#include "support/DiagCapture.h"
+#include "support/FakeServer.h"
+#include "support/Standins.h"
+#include "support/WalletFixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QStringList kWords = QStringLiteral("cement limb spice pencil shoe rice wage bar pact ethics copper noble fun "
+                                          "invest submit canoe blame badge evoke make tortoise rate sadness expect")
+                               .split(u' ');
+const QString kPassword = QStringLiteral("correct horse");
+const QString kNewPassword = QStringLiteral("staple battery");
+const QString kWrong = QStringLiteral("not the password");
+const QString kIncorrect = QStringLiteral("Incorrect password. Please try again.");
+const QString kSaved = QStringLiteral("Your new password is saved.");
+
+// The application over a fake node with an account whose secrets are in the real Secret Service
+// (a test collection of its own), opened on the wallet home.
+struct SettingsWindow {
+    explicit SettingsWindow(bool withPassword = true, std::optional<Settings> settings = std::nullopt)
+    {
+        node.get("/nodes", 404, "");
+        node.get("/chain", 200, chain({}));
+        if (settings)
+            wallet.settings = *settings;
+        wallet.settings.defaultNodeUrls = {node.url()};
+        wallet.settings.walletRefreshInterval = 1h;
+        wallet.preferences.setBool(PrefKey::accountCreated, true);
+        if (withPassword)
+            wallet.preferences.setString(PrefKey::password, PasswordRecord::create(kPassword));
+        runTask(keyring.write(PrefKey::privateKey, W::kPrivateKey));
+        runTask(keyring.writeList(PrefKey::passkey, kWords));
+        start();
+    }
+    ~SettingsWindow()
+    {
+        app.reset();
+        runTask(keyring.remove(PrefKey::privateKey));
+        runTask(keyring.remove(PrefKey::passkey));
+    }
+
+    // As at a start of the application; the account's home on top (without a password the
+    // password screen would ask for a new one, as after a restore in the same run).
+    void start()
+    {
+        app.reset();
+        app = std::make_unique<Application>(AppContext{wallet.preferences, keyring, wallet.http, wallet.settings});
+        app->window().resize(1100, 800);
+        app->window().show();
+        navigator().pushAndRemoveAll(new WalletScreen(app->window().context()));
+        QVERIFY(QTest::qWaitForWindowActive(&app->window()));
+    }
+    void openSettings()
+    {
+        find<QAbstractButton>("navSettings")->click();
+        QCOMPARE(topClass(), "SettingsScreen");
+    }
+
+    Navigator &navigator() { return app->window().navigator(); }
+    MessageBar &messages() { return app->window().messages(); }
+    IdleWatcher &idle() { return *app->window().findChild<IdleWatcher *>(); }
+    QString topClass() { return navigator().top()->metaObject()->className(); }
+    template<class T = QWidget>
+    T *find(const QString &name)
+    {
+        T *found = navigator().top()->findChild<T *>(name);
+        if (!found)
+            qFatal("no control named %s", qPrintable(name));
+        return found;
+    }
+    void click(const QString &name) { find<QAbstractButton>(name)->click(); }
+    void type(const QString &field, const QString &text)
+    {
+        auto *edit = find<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        // keyClicks knows Latin-1 keys only; a key event carries any text.
+        if (text.toLatin1() == text.toUtf8())
+            QTest::keyClicks(edit, text);
+        else
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+    }
+    // Types the password on the lock screen and presses Unlock; whether the wallet opened.
+    bool unlock(const QString &password)
+    {
+        QWidget *lock = app->window().shownScreen();
+        QTest::keyClicks(lock->findChild<QLineEdit *>("passwordField"), password);
+        lock->findChild<QAbstractButton *>("unlockButton")->click();
+        return app->window().isWalletUnlocked();
+    }
+    QStringList shownWords()
+    {
+        QStringList shown;
+        for (int i = 1; i <= 24; ++i)
+            if (const auto *word = navigator().top()->findChild<QLabel *>(QStringLiteral("phraseWord%1").arg(i)))
+                shown << word->text();
+        return shown;
+    }
+    // The record as the next start reads it from disk: a copy of the file, which QSettings in this
+    // process has never held unwritten values for.
+    bool storedRecordVerifies(const QString &password)
+    {
+        const QString copy = wallet.dir.filePath(QStringLiteral("on-disk.ini"));
+        QFile::remove(copy);
+        QFile::copy(wallet.dir.filePath(QStringLiteral("preferences.ini")), copy);
+        const PreferenceStore onDisk(copy);
+        const std::optional<QString> record = onDisk.string(PrefKey::password);
+        return record && PasswordRecord::verify(*record, password);
+    }
+
+    using W = WalletFixture;
+    FakeServer node;
+    WalletFixture wallet;
+    KeychainCredentialStore keyring{QStringLiteral("OrvanWalletSettingsTest")};
+    std::unique_ptr<Application> app;
+};
+
+QStringList numbered(const QStringList &words)
+{
+    QStringList out;
+    for (int i = 0; i < words.size(); ++i)
+        out << QStringLiteral("%1. %2").arg(i + 1).arg(words[i]);
+    return out;
+}
+} // namespace
+
+class SettingsScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_diag = std::make_unique<DiagCapture>(); }
+    void cleanup()
+    {
+        QStringList secrets{WalletFixture::kPrivateKey, kPassword, kNewPassword, kWrong};
+        for (qsizetype i = 0; i + 3 <= kWords.size(); ++i)
+            secrets << kWords.mid(i, 3).join(u' ') << kWords.mid(i, 3).join(QStringLiteral("\",\""));
+        const QString output = m_diag->lines().join(u'\n');
+        for (const QString &secret : secrets)
+            QVERIFY2(!output.contains(secret, Qt::CaseInsensitive), "a secret reached the diagnostic output");
+        m_diag.reset();
+    }
+
+    // A wrong password shows nothing; the right one, by Enter, shows the stored words as the
+    // wizard does; they copy as a secret and are gone as soon as the screen hides.
+    void showsPhraseAfterPassword()
+    {
+        SettingsWindow s;
+        s.openSettings();
+        s.click("showPhraseButton");
+        QVERIFY(s.find("phrasePasswordField")->hasFocus());
+        s.type("phrasePasswordField", kWrong);
+        s.click("phraseShowButton");
+        QTRY_COMPARE(s.messages().currentText(), kIncorrect);
+        QVERIFY(s.shownWords().isEmpty());
+        s.messages().withdraw(kIncorrect);
+
+        s.type("phrasePasswordField", kPassword);
+        QTest::keyClick(s.find("phrasePasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(s.shownWords().size(), 24);
+        QVERIFY(s.shownWords() == numbered(kWords));
+        QVERIFY(s.find<QLineEdit>("phrasePasswordField")->text().isEmpty());
+
+        s.click("copyButton");
+        QVERIFY(QGuiApplication::clipboard()->text() == kWords.join(u' '));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
+        QCOMPARE(s.messages().currentText(), "Recovery phrase copied to clipboard. It will be cleared in 60 seconds.");
+        QGuiApplication::clipboard()->clear();
+
+        s.click("hidePhraseButton");
+        QVERIFY(s.shownWords().isEmpty());
+
+        // The wallet locks while the words are up: they leave the screen, which is back as it was.
+        s.click("showPhraseButton");
+        s.type("phrasePasswordField", kPassword);
+        s.click("phraseShowButton");
+        QTRY_COMPARE(s.shownWords().size(), 24);
+        QWidget *settings = s.navigator().top();
+        emit s.idle().idle();
+        QCOMPARE(s.app->window().shownScreen()->metaObject()->className(), "PasswordEntryScreen");
+        QVERIFY(settings->findChildren<QLabel *>(QRegularExpression("^phraseWord")).isEmpty());
+        QVERIFY(!settings->findChild<QWidget *>("phraseShowButton")->isVisibleTo(settings));
+        QVERIFY(s.unlock(kPassword));
+        QCOMPARE(s.app->window().shownScreen(), settings);
+        QVERIFY(s.find("showPhraseButton")->isVisible());
+
+        // Back goes home; the screen takes no words with it.
+        s.click("showPhraseButton");
+        s.type("phrasePasswordField", kPassword);
+        QTest::keyClick(s.find("phrasePasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(s.shownWords().size(), 24);
+        QPointer<QWidget> leaving = s.navigator().top();
+        QTest::keyClick(leaving, Qt::Key_Escape);
+        QCOMPARE(s.topClass(), "WalletScreen");
+        QVERIFY(!leaving || leaving->findChildren<QLabel *>(QRegularExpression("^phraseWord")).isEmpty());
+    }
+
+    // A restored account has no password yet: the words wait for one, which is set without a
+    // current password and then guards them.
+    void noPasswordRecordAsksForOne()
+    {
+        SettingsWindow s(false);
+        s.openSettings();
+        s.click("showPhraseButton");
+        QVERIFY(s.find("noPasswordText")->isVisible());
+        QVERIFY(!s.find("phrasePasswordField")->isVisible());
+
+        s.click("setPasswordButton");
+        QVERIFY(!s.find("currentPasswordField")->isVisible());
+        QVERIFY(s.find("newPasswordField")->hasFocus());
+        s.type("newPasswordField", kNewPassword);
+        s.type("repeatPasswordField", kNewPassword);
+        QTest::keyClick(s.find("repeatPasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(s.messages().currentText(), kSaved);
+        QVERIFY(s.storedRecordVerifies(kNewPassword));
+
+        QVERIFY(s.find("phrasePasswordField")->isVisible());
+        s.type("phrasePasswordField", kNewPassword);
+        s.click("phraseShowButton");
+        QTRY_VERIFY(s.shownWords() == numbered(kWords));
+    }
+
+    // The rule of the create-password screen, the very same: what keeps its button disabled
+    // keeps "Save password" disabled.
+    void newPasswordRule_data()
+    {
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("repeated");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("5 characters") << "abcde" << "abcde" << false;
+        QTest::newRow("6 lower-case letters") << "abcdef" << "abcdef" << true;
+        QTest::newRow("3 emoji are 6 code units") << QString::fromUtf8("😀😀😀") << QString::fromUtf8("😀😀😀") << true;
+        QTest::newRow("repeat differs") << "abcdef" << "abcdeg" << false;
+    }
+    void newPasswordRule()
+    {
+        QFETCH(QString, fresh);
+        QFETCH(QString, repeated);
+        QFETCH(bool, accepted);
+        SettingsWindow s;
+        s.openSettings();
+        s.click("changePasswordButton");
+        s.type("currentPasswordField", kPassword);
+        s.type("newPasswordField", fresh);
+        s.type("repeatPasswordField", repeated);
+        QCOMPARE(s.find("savePasswordButton")->isEnabled(), accepted);
+        QCOMPARE(s.find("passwordMismatchText")->isVisible(), fresh != repeated);
+
+        if (fresh == repeated) {
+            s.navigator().push(new CreatePasswordScreen(s.app->window().context()));
+            s.find<QCheckBox>("acknowledgeBox")->setChecked(true);
+            s.type("newPasswordField", fresh);
+            QCOMPARE(s.find("createWalletButton")->isEnabled(), accepted);
+        }
+    }
+
+    // A wrong current password changes nothing; the right one puts the new record on disk
+    // before it says so, and then only the new password unlocks.
+    void changePassword_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("wrong current password") << kWrong << false;
+        QTest::newRow("empty current password") << QString() << false;
+        QTest::newRow("right current password") << kPassword << true;
+    }
+    void changePassword()
+    {
+        QFETCH(QString, current);
+        QFETCH(bool, changes);
+        SettingsWindow s;
+        s.openSettings();
+        s.click("changePasswordButton");
+        QVERIFY(s.find("currentPasswordField")->hasFocus());
+        s.type("currentPasswordField", current);
+        s.type("newPasswordField", kNewPassword);
+        s.type("repeatPasswordField", kNewPassword);
+        s.click("savePasswordButton");
+        QTRY_COMPARE(s.messages().currentText(), changes ? kSaved : kIncorrect);
+        QCOMPARE(s.storedRecordVerifies(kPassword), !changes);
+        QCOMPARE(s.storedRecordVerifies(kNewPassword), changes);
+        if (changes) {
+            for (const char *field : {"currentPasswordField", "newPasswordField", "repeatPasswordField"})
+                QVERIFY(s.find<QLineEdit>(field)->text().isEmpty());
+            QVERIFY(!s.find("savePasswordButton")->isVisible());
+        }
+
+        // The lock screen agrees.
+        emit s.idle().idle();
+        QCOMPARE(s.unlock(kNewPassword), changes);
+    }
+
+    // The chosen period holds at once and after a restart.
+    void autoLockChoiceIsAppliedAndKept()
+    {
+        SettingsWindow s;
+        s.openSettings();
+        auto *choice = s.find<QComboBox>("autoLockChoice");
+        QVERIFY(choice->isEnabled());
+        QCOMPARE(choice->currentText(), "15 minutes");
+        QVERIFY(!s.navigator().top()->findChild<QWidget *>("autoLockNote"));
+        QCOMPARE(choice->count(), 6);
+
+        choice->setFocus();
+        QTest::keyClick(choice, Qt::Key_Down);
+        QCOMPARE(choice->currentText(), "30 minutes");
+        QCOMPARE(s.idle().period(), 30min);
+        QCOMPARE(PreferenceStore(s.wallet.dir.filePath("preferences.ini")).string(PrefKey::autoLockMinutes), "30");
+
+        QTest::keyClick(choice, Qt::Key_Home);
+        QCOMPARE(choice->currentText(), "Off");
+        QCOMPARE(s.idle().period(), 0ms);
+
+        QTest::keyClick(choice, Qt::Key_Down);
+        s.start();
+        QCOMPARE(s.idle().period(), 1min);
+        s.openSettings();
+        QCOMPARE(s.find<QComboBox>("autoLockChoice")->currentText(), "1 minute");
+    }
+
+    // ORVAN_AUTO_LOCK_MINUTES outranks the stored choice, and the control says so.
+    void environmentOverridesAutoLock_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("a choice") << QByteArray("5") << "5 minutes" << qint64(300'000);
+        QTest::newRow("no choice") << QByteArray("7") << "7 minutes" << qint64(420'000);
+        QTest::newRow("part of a minute") << QByteArray("0.5") << "30 seconds" << qint64(30'000);
+        QTest::newRow("off") << QByteArray("0") << "Off" << qint64(0);
+    }
+    void environmentOverridesAutoLock()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, shown);
+        QFETCH(qint64, ms);
+        ScopedEnv env;
+        env.set("ORVAN_AUTO_LOCK_MINUTES", value);
+        SettingsWindow s(true, Settings::fromEnvironment());
+        s.wallet.preferences.setString(PrefKey::autoLockMinutes, QStringLiteral("30"));
+        s.start();
+        QCOMPARE(qint64(s.idle().period().count()), ms);
+        s.openSettings();
+        auto *choice = s.find<QComboBox>("autoLockChoice");
+        QVERIFY(!choice->isEnabled());
+        QCOMPARE(choice->currentText(), shown);
+        QVERIFY(s.find("autoLockNote")->isVisible());
+    }
+
+private:
+    std::unique_ptr<DiagCapture> m_diag;
+};
+
+QTEST_MAIN(SettingsScreenTest)
+#include "tst_settingsscreen.moc"
