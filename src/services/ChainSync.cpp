@@ -16,11 +16,19 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The count that picks a plural form: a node may claim any length, far beyond an int; the last
+// digits, which plural rules look at, are kept.
+int pluralCount(quint64 count)
+{
+    return count <= quint64(std::numeric_limits<int>::max()) ? int(count) : int(count % 1'000'000'000 + 1'000'000'000);
+}
 
 // One request's progress, written by the worker, read by the UI thread.
 struct Counters {
@@ -518,13 +526,14 @@ QCoro::Task<ChainState> ChainSync::crossCheck(QStringList order, QString readFro
             m_nodes.recordTip(other, state.tip);
             m_nodes.recordChain({other, QDateTime::currentDateTimeUtc(), std::size_t(state.tip.length)});
         } else {
-            disagreement = QStringLiteral("Nodes disagree: %1 is %2 blocks ahead on another chain.")
+            disagreement = tr("Nodes disagree: %1 is %2 blocks ahead on another chain.", nullptr,
+                              pluralCount(tip.length - state.tip.length))
                                .arg(other, QString::number(tip.length - state.tip.length));
         }
     } else if (tip.length == state.tip.length && tip.hash != state.tip.hash) {
-        disagreement = QStringLiteral("Nodes disagree: %1 has another chain of the same length.").arg(other);
+        disagreement = tr("Nodes disagree: %1 has another chain of the same length.").arg(other);
     } else if (state.tip.length - tip.length >= m_options.farBehind) {
-        disagreement = QStringLiteral("Nodes disagree: %1 is %2 blocks behind.")
+        disagreement = tr("Nodes disagree: %1 is %2 blocks behind.", nullptr, pluralCount(state.tip.length - tip.length))
                            .arg(other, QString::number(state.tip.length - tip.length));
     }
     m_nodes.setDisagreement(disagreement, other);

@@ -16,23 +16,23 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
     const QString accountsFile = settings.accountsFile;
     const QStringList defaultNodes = settings.defaultNodeUrls;
     std::vector<Step> steps;
-    steps.push_back({QStringLiteral("the private key"),
+    steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the private key")),
                      [&credentials]() -> QCoro::Task<void> { co_await credentials.remove(PrefKey::privateKey); }});
-    steps.push_back({QStringLiteral("the recovery words"),
+    steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the recovery words")),
                      [&credentials]() -> QCoro::Task<void> { co_await credentials.remove(PrefKey::passkey); }});
-    steps.push_back({QStringLiteral("the private key in the mining node's accounts file"),
+    steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the private key in the mining node's accounts file")),
                      [accountsFile, publicKey]() -> QCoro::Task<void> {
                          if (!publicKey.isEmpty())
                              KeyFile::remove(accountsFile, publicKey);
                          co_return;
                      }});
-    steps.push_back({QStringLiteral("the account's history kept for quick refreshes"),
+    steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the account's history kept for quick refreshes")),
                      [chainState = ChainStateFile(settings.chainStateFile)]() -> QCoro::Task<void> {
                          if (!chainState.remove())
                              throw AppError(QStringLiteral("Could not remove ") + chainState.path());
                          co_return;
                      }});
-    steps.push_back({QStringLiteral("the preferences"), [&preferences, defaultNodes]() -> QCoro::Task<void> {
+    steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the preferences")), [&preferences, defaultNodes]() -> QCoro::Task<void> {
                          for (const PrefKey key : kAllPrefKeys)
                              preferences.remove(key);
                          // As at start-up, so that an account set up next in this run can load.

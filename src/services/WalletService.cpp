@@ -190,12 +190,12 @@ QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double am
         const std::optional<QString> acceptedBy = co_await m_sender.broadcast(std::move(signedTransaction), *nodes);
         ensureAlive(self);
         if (!acceptedBy)
-            co_return QStringLiteral("Failed to send transaction to any available node. Please try again later.");
+            co_return tr("Failed to send transaction to any available node. Please try again later.");
         startFreshReads();
         co_return QStringLiteral("Transaction sent successfully to ") + *acceptedBy + u'!';
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error in sendTransaction: ") + errorText(e));
-        co_return QStringLiteral("Error: ") + errorText(e);
+        co_return tr("Error: ") + errorText(e);
     }
 }
 

@@ -76,7 +76,7 @@ QCoro::Task<void> WalletCubit::getBalance()
             co_return;
         const QString text = errorText(e);
         diag(QStringLiteral("Error loading wallet: ") + text);
-        publish(WalletError{QStringLiteral("Failed to load wallet: ") + text});
+        publish(WalletError{tr("Failed to load wallet: ") + text});
     }
 }
 
@@ -131,7 +131,7 @@ QCoro::Task<QString> WalletCubit::sendTransaction(QString recipient, double amou
     } catch (const std::exception &e) {
         const QString text = errorText(e);
         diag(QStringLiteral("Error sending transaction: ") + text);
-        const QString message = QStringLiteral("Failed to send transaction: ") + text;
+        const QString message = tr("Failed to send transaction: ") + text;
         if (self)
             publish(WalletError{message});
         co_return message;

@@ -43,9 +43,9 @@ constexpr auto kPasteStep = 50ms;
 // Room under a page's button for the window's message bar, so a message never hides it.
 constexpr int kMessageRoom = 72;
 
-const QString kProcessing = QStringLiteral("Processing...");
-const QString kFailedToProcess = QStringLiteral("Failed to process. Please try again.");
-const QString kFailedToCreate = QStringLiteral("Failed to create wallet. Please try again.");
+const char *const kProcessing = QT_TRANSLATE_NOOP("CreateWalletScreen", "Processing...");
+const char *const kFailedToProcess = QT_TRANSLATE_NOOP("CreateWalletScreen", "Failed to process. Please try again.");
+const char *const kFailedToCreate = QT_TRANSLATE_NOOP("CreateWalletScreen", "Failed to create wallet. Please try again.");
 
 const QString kFieldStyle = QStringLiteral(
     "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
@@ -404,13 +404,13 @@ void CreateWalletScreen::react(const Reaction &reaction)
     const CreateWalletState state = reaction.state;
     // Taken back before the page moves on or the wallet opens, so it never shows over them.
     if (state != CreateWalletState::loading) {
-        m_context.messages.withdraw(kProcessing);
+        m_context.messages.withdraw(tr(kProcessing));
         m_processingSince.invalidate();
     }
 
     switch (state) {
     case CreateWalletState::loading:
-        m_context.messages.show(kProcessing, MessageBar::Kind::info);
+        m_context.messages.show(tr(kProcessing), MessageBar::Kind::info);
         if (!m_processingSince.isValid())
             m_processingSince.start();
         break;
@@ -418,7 +418,7 @@ void CreateWalletScreen::react(const Reaction &reaction)
         _nextPage();
         break;
     case CreateWalletState::failure:
-        m_context.messages.show(kFailedToProcess, MessageBar::Kind::error);
+        m_context.messages.show(tr(kFailedToProcess), MessageBar::Kind::error);
         break;
     default:
         break;
@@ -429,7 +429,7 @@ void CreateWalletScreen::react(const Reaction &reaction)
     if (reaction.shownPage == 3 && state == CreateWalletState::success)
         finish();
     if (reaction.shownPage == 3 && state == CreateWalletState::failure)
-        m_context.messages.show(kFailedToCreate, MessageBar::Kind::error);
+        m_context.messages.show(tr(kFailedToCreate), MessageBar::Kind::error);
 
     showPhrasePage();
     m_goButton->setEnabled(state != CreateWalletState::loading);
@@ -453,7 +453,7 @@ void CreateWalletScreen::showPhrasePage()
 void CreateWalletScreen::copyPhrase()
 {
     copySecret(m_passkey.state().join(QLatin1Char(' ')));
-    m_context.messages.show(tr("Recovery phrase copied to clipboard. It will be cleared in 60 seconds."),
+    m_context.messages.show(tr("Recovery phrase copied to clipboard. It will be cleared in %n seconds.", nullptr, 60),
                             MessageBar::Kind::info);
 }
 

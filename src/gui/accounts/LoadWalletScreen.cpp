@@ -196,7 +196,7 @@ void LoadWalletScreen::_pasteAndFill()
         const QString phrase = normalisePhrase(clipboard->text());
         const QStringList words = phrase.split(QLatin1Char(' '));
         if (words.size() != kWordCount) {
-            _showError(tr("Recovery phrase must contain exactly 24 words."));
+            _showError(tr("Recovery phrase must contain exactly %n words.", nullptr, kWordCount));
             return;
         }
         for (int i = 0; i < kWordCount; ++i)

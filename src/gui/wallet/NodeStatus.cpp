@@ -18,10 +18,10 @@ QString ago(const QDateTime &at)
     if (seconds < 5)
         return NodeStatusLine::tr("just now");
     if (seconds < 60)
-        return NodeStatusLine::tr("%1 s ago").arg(seconds);
+        return NodeStatusLine::tr("%n s ago", nullptr, int(seconds));
     if (seconds < 3600)
-        return NodeStatusLine::tr("%1 min ago").arg(seconds / 60);
-    return NodeStatusLine::tr("%1 h ago").arg(seconds / 3600);
+        return NodeStatusLine::tr("%n min ago", nullptr, int(seconds / 60));
+    return NodeStatusLine::tr("%n h ago", nullptr, int(seconds / 3600));
 }
 
 QString size(qint64 bytes)
@@ -37,7 +37,7 @@ QString progressText(const ChainProgress &progress)
     if (progress.url.isEmpty() || progress.elapsedMs < 1000)
         return {};
     const QString blocks = progress.blocks == 1 ? NodeStatusLine::tr("1 block")
-                                                : NodeStatusLine::tr("%1 blocks").arg(progress.blocks);
+                                                : NodeStatusLine::tr("%n blocks", nullptr, int(progress.blocks));
     const QString amount =
         progress.total > 0
             ? NodeStatusLine::tr("%1 of %2, %3").arg(size(progress.bytes), size(progress.total), blocks)
@@ -105,11 +105,11 @@ NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, Q
 void NodeStatusLine::refresh()
 {
     const qsizetype count = storedNodes(m_service).size();
-    QString text = count == 1 ? tr("1 node") : tr("%1 nodes").arg(count);
+    QString text = count == 1 ? tr("1 node") : tr("%n nodes", nullptr, int(count));
     if (const std::optional<ChainSource> chain = m_service.lastChain())
         text += tr(" · last chain from %1, %2, %3")
                     .arg(chain->url, ago(chain->at),
-                         chain->blocks == 1 ? tr("1 block") : tr("%1 blocks").arg(chain->blocks));
+                         chain->blocks == 1 ? tr("1 block") : tr("%n blocks", nullptr, int(chain->blocks)));
     else
         text += tr(" · no chain read yet");
     const QString disagreement = m_service.nodes().disagreement();

@@ -24,6 +24,19 @@ namespace {
 const QColor kOrange(QLatin1String(Theme::kPrimary));
 const QString kFieldBox = QStringLiteral("background: #1E1E1E; border-radius: 16px;");
 const QString kSuccessPrefix = QStringLiteral("Transaction sent successfully to ");
+const QString kInProgress = QStringLiteral("A transaction is already in progress");
+
+// The wallet answers a send in English where this screen tells the outcome by the text; it is
+// put into the user's language only to be shown.
+QString shownResult(const QString &result)
+{
+    if (result == kInProgress)
+        return SendTransactionScreen::tr("A transaction is already in progress");
+    if (result.startsWith(kSuccessPrefix) && result.endsWith(u'!'))
+        return SendTransactionScreen::tr("Transaction sent successfully to %1!")
+            .arg(result.mid(kSuccessPrefix.size()).chopped(1));
+    return result;
+}
 
 QLabel *fieldLabel(const char *objectName, const QString &text)
 {
@@ -253,11 +266,11 @@ QCoro::Task<void> SendTransactionScreen::_sendTransaction()
     if (!self)
         co_return; // closed meanwhile: the result is not shown
     // Only a delivered transaction is good news.
-    showMessage(result, failed || !result.startsWith(kSuccessPrefix));
+    showMessage(shownResult(result), failed || !result.startsWith(kSuccessPrefix));
     setBusy(false);
     // The reload that follows this screen's own send ends the form; periodic reloads do not.
     if (std::holds_alternative<WalletLoaded>(wallet.state()) && !failed &&
-        result != QLatin1String("A transaction is already in progress"))
+        result != kInProgress)
         closeTopScreen();
 }
 

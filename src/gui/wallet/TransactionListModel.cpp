@@ -91,7 +91,7 @@ QVariant TransactionListModel::data(const QModelIndex &index, int role) const
     case AmountRole:
         return formatAmount(transaction);
     case Qt::AccessibleTextRole:
-        return QStringLiteral("%1, %2, %3 OVN")
+        return tr("%1, %2, %3 OVN")
             .arg(data(index, Qt::DisplayRole).toString(), formatDate(transaction.timestamp()),
                  formatAmount(transaction));
     case Qt::AccessibleDescriptionRole:

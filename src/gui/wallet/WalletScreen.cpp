@@ -23,6 +23,7 @@
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -298,7 +299,7 @@ QCoro::Task<void> WalletScreen::_logout()
     if (!outcome.failures.isEmpty()) {
         QStringList stayed;
         for (const Logout::Failure &failure : outcome.failures)
-            stayed << tr("%1 (%2)").arg(failure.what, failure.error);
+            stayed << tr("%1 (%2)").arg(QCoreApplication::translate("Logout", failure.what.toUtf8().constData()), failure.error);
         context.messages.show(tr("Logged out, but could not remove: %1").arg(stayed.join(QStringLiteral("; "))),
                               MessageBar::Kind::error, std::chrono::seconds(15), {.dismissible = true});
     }

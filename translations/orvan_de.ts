@@ -1,0 +1,1012 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AppBar</name>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+</context>
+<context>
+    <name>ChainSync</name>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks ahead on another chain.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Block voraus.</numerusform>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Blöcke voraus.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nodes disagree: %1 has another chain of the same length.</source>
+        <translation>Knoten uneinig: %1 hat eine andere Blockchain gleicher Länge.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks behind.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 liegt %2 Block zurück.</numerusform>
+            <numerusform>Knoten uneinig: %1 liegt %2 Blöcke zurück.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>CreatePasswordScreen</name>
+    <message>
+        <source>CREATE WALLET</source>
+        <translation>WALLET ERSTELLEN</translation>
+    </message>
+    <message>
+        <source>Create password</source>
+        <translation>Passwort erstellen</translation>
+    </message>
+    <message>
+        <source>This unlocks your Orvan wallet only on this device</source>
+        <translation>Damit entsperren Sie Ihre Orvan-Wallet nur auf diesem Gerät</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>I understand that Orvan cannot recover this password for me.</source>
+        <translation>Mir ist bewusst, dass Orvan dieses Passwort nicht für mich wiederherstellen kann.</translation>
+    </message>
+    <message>
+        <source>Failed to create wallet. Please try again.</source>
+        <translation>Die Wallet konnte nicht erstellt werden. Bitte versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>CreateWalletScreen</name>
+    <message>
+        <source>Processing...</source>
+        <translation>Wird verarbeitet...</translation>
+    </message>
+    <message>
+        <source>Failed to process. Please try again.</source>
+        <translation>Die Verarbeitung ist fehlgeschlagen. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Failed to create wallet. Please try again.</source>
+        <translation>Die Wallet konnte nicht erstellt werden. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Create password</source>
+        <translation>Passwort erstellen</translation>
+    </message>
+    <message>
+        <source>This unlocks your Orvan wallet only on this device</source>
+        <translation>Damit entsperren Sie Ihre Orvan-Wallet nur auf diesem Gerät</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>I understand that Orvan cannot recover this password for me.</source>
+        <translation>Mir ist bewusst, dass Orvan dieses Passwort nicht für mich wiederherstellen kann.</translation>
+    </message>
+    <message>
+        <source>CREATE WALLET</source>
+        <translation>WALLET ERSTELLEN</translation>
+    </message>
+    <message>
+        <source>Generate Recovery Phrase</source>
+        <translation>Wiederherstellungsphrase erzeugen</translation>
+    </message>
+    <message>
+        <source>Secure your wallet</source>
+        <translation>Sichern Sie Ihre Wallet</translation>
+    </message>
+    <message>
+        <source>These recovery phrases are the only way to restore your wallet. Write it down in order on a piece of paper and store it in a safe place.</source>
+        <translation>Diese Wiederherstellungsphrase ist die einzige Möglichkeit, Ihre Wallet wiederherzustellen. Schreiben Sie sie in der richtigen Reihenfolge auf ein Blatt Papier und bewahren Sie es an einem sicheren Ort auf.</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>SUBMIT</source>
+        <translation>BESTÄTIGEN</translation>
+    </message>
+    <message>
+        <source>Verify Secret Recovery Keys</source>
+        <translation>Geheime Wiederherstellungsphrase prüfen</translation>
+    </message>
+    <message>
+        <source>Enter the secret recovery keys given to you in the correct order.</source>
+        <translation>Geben Sie die Wörter Ihrer geheimen Wiederherstellungsphrase in der richtigen Reihenfolge ein.</translation>
+    </message>
+    <message>
+        <source>Paste your recovery phrase here</source>
+        <translation>Wiederherstellungsphrase hier einfügen</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Word %1</source>
+        <translation>Wort %1</translation>
+    </message>
+    <message>
+        <source>VERIFY</source>
+        <translation>PRÜFEN</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Congratulations!</source>
+        <translation>Herzlichen Glückwunsch!</translation>
+    </message>
+    <message>
+        <source>You have successfully created your Orvan wallet.</source>
+        <translation>Sie haben Ihre Orvan-Wallet erfolgreich erstellt.</translation>
+    </message>
+    <message>
+        <source>GO TO WALLET</source>
+        <translation>ZUR WALLET</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
+        <translation>
+            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunde geleert.</numerusform>
+            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunden geleert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Invalid recovery phrase. Please check and try again.</source>
+        <translation>Ungültige Wiederherstellungsphrase. Bitte prüfen Sie sie und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryExportButton</name>
+    <message>
+        <source>Export CSV</source>
+        <translation>CSV exportieren</translation>
+    </message>
+    <message>
+        <source>History exported to %1</source>
+        <translation>Verlauf nach %1 exportiert</translation>
+    </message>
+    <message>
+        <source>Could not export the history to %1: %2</source>
+        <translation>Der Verlauf konnte nicht nach %1 exportiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LoadWalletScreen</name>
+    <message>
+        <source>Load Existing Wallet</source>
+        <translation>Vorhandene Wallet laden</translation>
+    </message>
+    <message>
+        <source>Verify Secret Recovery Keys</source>
+        <translation>Geheime Wiederherstellungsphrase prüfen</translation>
+    </message>
+    <message>
+        <source>Enter your 24-word recovery phrase in the correct order.</source>
+        <translation>Geben Sie Ihre Wiederherstellungsphrase aus 24 Wörtern in der richtigen Reihenfolge ein.</translation>
+    </message>
+    <message>
+        <source>Paste Recovery Phrase</source>
+        <translation>Wiederherstellungsphrase einfügen</translation>
+    </message>
+    <message>
+        <source>Paste your 24-word phrase here</source>
+        <translation>Phrase aus 24 Wörtern hier einfügen</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Enter Recovery Words</source>
+        <translation>Wiederherstellungswörter eingeben</translation>
+    </message>
+    <message>
+        <source>Word %1</source>
+        <translation>Wort %1</translation>
+    </message>
+    <message>
+        <source>VERIFY AND LOAD WALLET</source>
+        <translation>PRÜFEN UND WALLET LADEN</translation>
+    </message>
+    <message>
+        <source>No text found in clipboard.</source>
+        <translation>Die Zwischenablage enthält keinen Text.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recovery phrase must contain exactly %n words.</source>
+        <translation>
+            <numerusform>Die Wiederherstellungsphrase muss genau %n Wort enthalten.</numerusform>
+            <numerusform>Die Wiederherstellungsphrase muss genau %n Wörter enthalten.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Error processing clipboard data</source>
+        <translation>Fehler beim Verarbeiten der Zwischenablage</translation>
+    </message>
+    <message>
+        <source>Required</source>
+        <translation>Erforderlich</translation>
+    </message>
+    <message>
+        <source>Please fill in all words</source>
+        <translation>Bitte füllen Sie alle Wörter aus</translation>
+    </message>
+    <message>
+        <source>Duplicate words detected in recovery phrase</source>
+        <translation>Die Wiederherstellungsphrase enthält doppelte Wörter</translation>
+    </message>
+    <message>
+        <source>An error occurred while validating the recovery phrase</source>
+        <translation>Beim Prüfen der Wiederherstellungsphrase ist ein Fehler aufgetreten</translation>
+    </message>
+    <message>
+        <source>Invalid recovery phrase. Please try again.</source>
+        <translation>Ungültige Wiederherstellungsphrase. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Wird geladen</translation>
+    </message>
+    <message>
+        <source>Wallet loaded successfully!</source>
+        <translation>Wallet erfolgreich geladen!</translation>
+    </message>
+</context>
+<context>
+    <name>Logout</name>
+    <message>
+        <source>the private key</source>
+        <translation>der private Schlüssel</translation>
+    </message>
+    <message>
+        <source>the recovery words</source>
+        <translation>die Wiederherstellungswörter</translation>
+    </message>
+    <message>
+        <source>the private key in the mining node&apos;s accounts file</source>
+        <translation>der private Schlüssel in der Kontendatei des Mining-Knotens</translation>
+    </message>
+    <message>
+        <source>the account&apos;s history kept for quick refreshes</source>
+        <translation>der für schnelle Aktualisierungen gespeicherte Verlauf des Kontos</translation>
+    </message>
+    <message>
+        <source>the preferences</source>
+        <translation>die Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenuScreen</name>
+    <message>
+        <source>Welcome to Orvan</source>
+        <translation>Willkommen bei Orvan</translation>
+    </message>
+    <message>
+        <source>Your secure gateway to the decentralized web</source>
+        <translation>Ihr sicherer Zugang zum dezentralen Web</translation>
+    </message>
+    <message>
+        <source>Create a New Wallet</source>
+        <translation>Neue Wallet erstellen</translation>
+    </message>
+    <message>
+        <source>Load Existing Wallet</source>
+        <translation>Vorhandene Wallet laden</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBar</name>
+    <message>
+        <source>Dismiss</source>
+        <translation>Ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>MiningDashboard</name>
+    <message>
+        <source>Active</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Inactive</source>
+        <translation>Inaktiv</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Guthaben</translation>
+    </message>
+    <message>
+        <source>⚠️ Error loading balance</source>
+        <translation>⚠️ Fehler beim Laden des Guthabens</translation>
+    </message>
+    <message>
+        <source>Mining Status</source>
+        <translation>Mining-Status</translation>
+    </message>
+    <message>
+        <source>Cloudflared</source>
+        <translation>Cloudflared</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Mining</source>
+        <translation>Mining</translation>
+    </message>
+    <message>
+        <source>Quick Actions</source>
+        <translation>Schnellaktionen</translation>
+    </message>
+    <message>
+        <source>Start Mining</source>
+        <translation>Mining starten</translation>
+    </message>
+    <message>
+        <source>Stop Mining</source>
+        <translation>Mining stoppen</translation>
+    </message>
+    <message>
+        <source>Check Cloudflared</source>
+        <translation>Cloudflared prüfen</translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation>Menü</translation>
+    </message>
+    <message>
+        <source>Mining Dashboard</source>
+        <translation>Mining-Übersicht</translation>
+    </message>
+    <message>
+        <source>Current Balance</source>
+        <translation>Aktuelles Guthaben</translation>
+    </message>
+    <message>
+        <source>Cloudflared Configuration</source>
+        <translation>Cloudflared-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Enter your server URL</source>
+        <translation>Server-URL eingeben</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Start Server</source>
+        <translation>Server starten</translation>
+    </message>
+    <message>
+        <source>Stop Server</source>
+        <translation>Server stoppen</translation>
+    </message>
+    <message>
+        <source>Check Status</source>
+        <translation>Status prüfen</translation>
+    </message>
+    <message>
+        <source>Terminal Output</source>
+        <translation>Terminalausgabe</translation>
+    </message>
+    <message>
+        <source>Copy all</source>
+        <translation>Alles kopieren</translation>
+    </message>
+    <message>
+        <source>Clear terminal</source>
+        <translation>Terminal leeren</translation>
+    </message>
+    <message>
+        <source>Copy URL</source>
+        <translation>URL kopieren</translation>
+    </message>
+    <message>
+        <source>Current Balance %1</source>
+        <translation>Aktuelles Guthaben %1</translation>
+    </message>
+    <message>
+        <source>Balance %1 OVN</source>
+        <translation>Guthaben %1 OVN</translation>
+    </message>
+    <message>
+        <source>Please enter a URL first</source>
+        <translation>Bitte geben Sie zuerst eine URL ein</translation>
+    </message>
+    <message>
+        <source>Please install Cloudflared first</source>
+        <translation>Bitte installieren Sie zuerst Cloudflared</translation>
+    </message>
+    <message>
+        <source>Terminal output copied to clipboard</source>
+        <translation>Terminalausgabe in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Cloudflare URL copied to clipboard</source>
+        <translation>Cloudflare-URL in die Zwischenablage kopiert</translation>
+    </message>
+</context>
+<context>
+    <name>ModalSpinner</name>
+    <message>
+        <source>Please wait</source>
+        <translation>Bitte warten</translation>
+    </message>
+</context>
+<context>
+    <name>MyApp</name>
+    <message>
+        <source>Received %1 OVN</source>
+        <translation>%1 OVN empfangen</translation>
+    </message>
+</context>
+<context>
+    <name>NodeStatusLine</name>
+    <message>
+        <source>just now</source>
+        <translation>gerade eben</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n s ago</source>
+        <translation>
+            <numerusform>vor %n s</numerusform>
+            <numerusform>vor %n s</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min ago</source>
+        <translation>
+            <numerusform>vor %n min</numerusform>
+            <numerusform>vor %n min</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h ago</source>
+        <translation>
+            <numerusform>vor %n h</numerusform>
+            <numerusform>vor %n h</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 kB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>1 block</source>
+        <translation>1 Block</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n blocks</source>
+        <translation>
+            <numerusform>%n Block</numerusform>
+            <numerusform>%n Blöcke</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3</source>
+        <translation>%1 von %2, %3</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Reading the chain from %1: %2</source>
+        <translation>Blockchain wird von %1 gelesen: %2</translation>
+    </message>
+    <message>
+        <source>1 node</source>
+        <translation>1 Knoten</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nodes</source>
+        <translation>
+            <numerusform>%n Knoten</numerusform>
+            <numerusform>%n Knoten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> · last chain from %1, %2, %3</source>
+        <translation> · letzte Blockchain von %1, %2, %3</translation>
+    </message>
+    <message>
+        <source> · no chain read yet</source>
+        <translation> · noch keine Blockchain gelesen</translation>
+    </message>
+    <message>
+        <source>Shows every stored node and how it last answered</source>
+        <translation>Zeigt alle gespeicherten Knoten und wie sie zuletzt geantwortet haben</translation>
+    </message>
+</context>
+<context>
+    <name>NodeStatusScreen</name>
+    <message>
+        <source>answered in %1 ms</source>
+        <translation>hat in %1 ms geantwortet</translation>
+    </message>
+    <message>
+        <source>refused with status %1</source>
+        <translation>abgelehnt mit Status %1</translation>
+    </message>
+    <message>
+        <source>failed: %1</source>
+        <translation>fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>not yet asked</source>
+        <translation>noch nicht angefragt</translation>
+    </message>
+    <message>
+        <source>Nodes</source>
+        <translation>Knoten</translation>
+    </message>
+    <message>
+        <source>The nodes this wallet knows, in the order they are asked, and how each last answered.</source>
+        <translation>Die Knoten, die diese Wallet kennt, in der Reihenfolge, in der sie angefragt werden, und wie jeder zuletzt geantwortet hat.</translation>
+    </message>
+    <message>
+        <source>at block %1 (%2…)</source>
+        <translation>bei Block %1 (%2…)</translation>
+    </message>
+</context>
+<context>
+    <name>OnboardingScreen</name>
+    <message>
+        <source>Welcome to Orvantis!</source>
+        <translation>Willkommen bei Orvantis!</translation>
+    </message>
+    <message>
+        <source>Trusted by millions, Orvantis Wallets is a secure wallet making the world of web3 accessible to all.</source>
+        <translation>Millionen vertrauen Orvantis Wallets: eine sichere Wallet, die die Welt von Web3 allen zugänglich macht.</translation>
+    </message>
+    <message>
+        <source>Manage your digital assets</source>
+        <translation>Verwalten Sie Ihre digitalen Werte</translation>
+    </message>
+    <message>
+        <source>Store, spend and send digital assets .</source>
+        <translation>Digitale Werte aufbewahren, ausgeben und senden.</translation>
+    </message>
+    <message>
+        <source>Your gateway to web3</source>
+        <translation>Ihr Zugang zu Web3</translation>
+    </message>
+    <message>
+        <source>Login with Orvantis and make transactions to invest, earn, play games, sell and more!</source>
+        <translation>Melden Sie sich mit Orvantis an und tätigen Sie Transaktionen, um zu investieren, zu verdienen, zu spielen, zu verkaufen und vieles mehr!</translation>
+    </message>
+    <message>
+        <source>Introduction</source>
+        <translation>Einführung</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Get Started</source>
+        <translation>Los geht&apos;s</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordEntryScreen</name>
+    <message>
+        <source>Welcome Back!</source>
+        <translation>Willkommen zurück!</translation>
+    </message>
+    <message>
+        <source>Enter your password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Entsperren</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Please try again.</source>
+        <translation>Falsches Passwort. Bitte versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Export CSV</source>
+        <translation>CSV exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Ausgewählt</translation>
+    </message>
+</context>
+<context>
+    <name>QRScannerScreen</name>
+    <message>
+        <source>Camera view</source>
+        <translation>Kamerabild</translation>
+    </message>
+    <message>
+        <source>Scan QR Code</source>
+        <translation>QR-Code scannen</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>No camera found. Connect a camera to scan a QR code.</source>
+        <translation>Keine Kamera gefunden. Schließen Sie eine Kamera an, um einen QR-Code zu scannen.</translation>
+    </message>
+    <message>
+        <source>The camera could not be started.</source>
+        <translation>Die Kamera konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The camera could not be used: %1</source>
+        <translation>Die Kamera konnte nicht verwendet werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReceiveScreen</name>
+    <message>
+        <source>Receive</source>
+        <translation>Empfangen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+    <message>
+        <source>No public address found</source>
+        <translation>Keine öffentliche Adresse gefunden</translation>
+    </message>
+    <message>
+        <source>Address copied to clipboard</source>
+        <translation>Adresse in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>QR code of your address</source>
+        <translation>QR-Code Ihrer Adresse</translation>
+    </message>
+    <message>
+        <source>Scan the QR code to receive payment</source>
+        <translation>Scannen Sie den QR-Code, um eine Zahlung zu empfangen</translation>
+    </message>
+    <message>
+        <source>Copies the full address</source>
+        <translation>Kopiert die vollständige Adresse</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>REQUEST PAYMENT</source>
+        <translation>ZAHLUNG ANFORDERN</translation>
+    </message>
+    <message>
+        <source>Payment request functionality not implemented yet</source>
+        <translation>Zahlungsanforderungen sind noch nicht umgesetzt</translation>
+    </message>
+</context>
+<context>
+    <name>SendTransactionScreen</name>
+    <message>
+        <source>A transaction is already in progress</source>
+        <translation>Es wird bereits eine Transaktion ausgeführt</translation>
+    </message>
+    <message>
+        <source>Transaction sent successfully to %1!</source>
+        <translation>Transaktion erfolgreich an %1 gesendet!</translation>
+    </message>
+    <message>
+        <source>Send Orvantis</source>
+        <translation>Orvantis senden</translation>
+    </message>
+    <message>
+        <source>Send Orvantis Coins</source>
+        <translation>Orvantis-Coins senden</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Betrag</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>Your Wallet</source>
+        <translation>Ihre Wallet</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>An</translation>
+    </message>
+    <message>
+        <source>Enter recipient address</source>
+        <translation>Empfängeradresse eingeben</translation>
+    </message>
+    <message>
+        <source>Scan QR code</source>
+        <translation>QR-Code scannen</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>SENDEN</translation>
+    </message>
+    <message>
+        <source>Balance: </source>
+        <translation>Guthaben: </translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Wird geladen...</translation>
+    </message>
+    <message>
+        <source>Sending</source>
+        <translation>Wird gesendet</translation>
+    </message>
+    <message>
+        <source>Please enter an amount</source>
+        <translation>Bitte geben Sie einen Betrag ein</translation>
+    </message>
+    <message>
+        <source>Please enter a valid number</source>
+        <translation>Bitte geben Sie eine gültige Zahl ein</translation>
+    </message>
+    <message>
+        <source>Please enter a recipient address</source>
+        <translation>Bitte geben Sie eine Empfängeradresse ein</translation>
+    </message>
+    <message>
+        <source>Failed to send transaction: </source>
+        <translation>Transaktion konnte nicht gesendet werden: </translation>
+    </message>
+    <message>
+        <source>Failed to scan QR code: </source>
+        <translation>QR-Code konnte nicht gescannt werden: </translation>
+    </message>
+</context>
+<context>
+    <name>Spinner</name>
+    <message>
+        <source>Loading</source>
+        <translation>Wird geladen</translation>
+    </message>
+</context>
+<context>
+    <name>TransactionDetailsScreen</name>
+    <message>
+        <source>Transaction Details</source>
+        <translation>Transaktionsdetails</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Betrag</translation>
+    </message>
+    <message>
+        <source>Copy amount</source>
+        <translation>Betrag kopieren</translation>
+    </message>
+    <message>
+        <source>Amount copied to clipboard</source>
+        <translation>Betrag in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Copy date</source>
+        <translation>Datum kopieren</translation>
+    </message>
+    <message>
+        <source>Date copied to clipboard</source>
+        <translation>Datum in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>An</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>Copy address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Address copied to clipboard</source>
+        <translation>Adresse in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Transaction ID</source>
+        <translation>Transaktions-ID</translation>
+    </message>
+    <message>
+        <source>Copy transaction ID</source>
+        <translation>Transaktions-ID kopieren</translation>
+    </message>
+    <message>
+        <source>Transaction ID copied to clipboard</source>
+        <translation>Transaktions-ID in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>Received</source>
+        <translation>Empfangen</translation>
+    </message>
+</context>
+<context>
+    <name>TransactionListModel</name>
+    <message>
+        <source>Sent %1 OVN to %2 on %3, transaction ID %4</source>
+        <translation>Am %3 %1 OVN an %2 gesendet, Transaktions-ID %4</translation>
+    </message>
+    <message>
+        <source>Received %1 OVN from %2 on %3, transaction ID %4</source>
+        <translation>Am %3 %1 OVN von %2 empfangen, Transaktions-ID %4</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>Received</source>
+        <translation>Empfangen</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3 OVN</source>
+        <translation>%1, %2, %3 OVN</translation>
+    </message>
+</context>
+<context>
+    <name>WalletCubit</name>
+    <message>
+        <source>Failed to load wallet: </source>
+        <translation>Wallet konnte nicht geladen werden: </translation>
+    </message>
+    <message>
+        <source>Failed to send transaction: </source>
+        <translation>Transaktion konnte nicht gesendet werden: </translation>
+    </message>
+</context>
+<context>
+    <name>WalletScreen</name>
+    <message>
+        <source>Error loading wallet</source>
+        <translation>Fehler beim Laden der Wallet</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Wallet</source>
+        <translation>Wallet</translation>
+    </message>
+    <message>
+        <source>Mining</source>
+        <translation>Mining</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Wallet Overview</source>
+        <translation>Wallet-Übersicht</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Total Balance</source>
+        <translation>Gesamtguthaben</translation>
+    </message>
+    <message>
+        <source>Receive</source>
+        <translation>Empfangen</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Recent Transactions</source>
+        <translation>Letzte Transaktionen</translation>
+    </message>
+    <message>
+        <source>No transactions yet</source>
+        <translation>Noch keine Transaktionen</translation>
+    </message>
+    <message>
+        <source>Total Balance %1 OVN</source>
+        <translation>Gesamtguthaben %1 OVN</translation>
+    </message>
+    <message>
+        <source>Logout failed: %1</source>
+        <translation>Abmelden fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Logged out, but could not remove: %1</source>
+        <translation>Abgemeldet, aber Folgendes konnte nicht entfernt werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WalletService</name>
+    <message>
+        <source>Failed to send transaction to any available node. Please try again later.</source>
+        <translation>Die Transaktion konnte an keinen verfügbaren Knoten gesendet werden. Bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+</context>
+<context>
+    <name>WordFieldChain</name>
+    <message>
+        <source>Suggested words</source>
+        <translation>Vorgeschlagene Wörter</translation>
+    </message>
+    <message>
+        <source>not a recovery word</source>
+        <translation>kein Wiederherstellungswort</translation>
+    </message>
+    <message>
+        <source>These words are not a valid recovery phrase. Check their order and spelling.</source>
+        <translation>Diese Wörter sind keine gültige Wiederherstellungsphrase. Prüfen Sie Reihenfolge und Schreibweise.</translation>
+    </message>
+</context>
+</TS>

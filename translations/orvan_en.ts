@@ -1,0 +1,79 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>ChainSync</name>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks ahead on another chain.</source>
+        <translation>
+            <numerusform>Nodes disagree: %1 is %2 block ahead on another chain.</numerusform>
+            <numerusform>Nodes disagree: %1 is %2 blocks ahead on another chain.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks behind.</source>
+        <translation>
+            <numerusform>Nodes disagree: %1 is %2 block behind.</numerusform>
+            <numerusform>Nodes disagree: %1 is %2 blocks behind.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>CreateWalletScreen</name>
+    <message numerus="yes">
+        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
+        <translation>
+            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n second.</numerusform>
+            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>LoadWalletScreen</name>
+    <message numerus="yes">
+        <source>Recovery phrase must contain exactly %n words.</source>
+        <translation>
+            <numerusform>Recovery phrase must contain exactly %n word.</numerusform>
+            <numerusform>Recovery phrase must contain exactly %n words.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>NodeStatusLine</name>
+    <message numerus="yes">
+        <source>%n s ago</source>
+        <translation>
+            <numerusform>%n s ago</numerusform>
+            <numerusform>%n s ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min ago</source>
+        <translation>
+            <numerusform>%n min ago</numerusform>
+            <numerusform>%n min ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n h ago</source>
+        <translation>
+            <numerusform>%n h ago</numerusform>
+            <numerusform>%n h ago</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n blocks</source>
+        <translation>
+            <numerusform>%n block</numerusform>
+            <numerusform>%n blocks</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nodes</source>
+        <translation>
+            <numerusform>%n node</numerusform>
+            <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
