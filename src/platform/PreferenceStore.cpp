@@ -9,6 +9,7 @@ QString prefKeyName(PrefKey key)
     case PrefKey::privateKey: return QStringLiteral("privateKey");
     case PrefKey::publicKey: return QStringLiteral("publicKey");
     case PrefKey::passkey: return QStringLiteral("passkey");
+    case PrefKey::language: return QStringLiteral("language");
     }
     Q_UNREACHABLE();
 }

@@ -8,12 +8,14 @@
 #include <optional>
 
 // Every stored item of the application; no other key exists anywhere.
-// privateKey and passkey live in the CredentialStore, the other four in the PreferenceStore.
-enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey };
+// privateKey and passkey live in the CredentialStore, the others in the PreferenceStore.
+// language: the interface's language code, "" (or absent) follows the system.
+enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, language };
 
 inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
                                          PrefKey::password,   PrefKey::privateKey,
-                                         PrefKey::publicKey,  PrefKey::passkey};
+                                         PrefKey::publicKey,  PrefKey::passkey,
+                                         PrefKey::language};
 
 QString prefKeyName(PrefKey key);
 
