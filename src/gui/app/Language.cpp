@@ -15,7 +15,13 @@ namespace {
 // Where the build puts the .qm files of translations/ (src/gui/CMakeLists.txt).
 const QString kFolder = QStringLiteral(":/i18n");
 const QString kPrefix = QStringLiteral("orvan_");
+QString g_current = QStringLiteral("en");
 } // namespace
+
+QString Language::current()
+{
+    return g_current;
+}
 
 QList<Language::Option> Language::available()
 {
@@ -103,6 +109,7 @@ std::unique_ptr<Language> Language::install(const QString &code)
         diag(QStringLiteral("The translation %1 is missing from this build").arg(code));
     // Numbers and dates the code formats with the default locale follow the language.
     QLocale::setDefault(QLocale(code));
+    g_current = code;
     return language;
 }
 

@@ -49,8 +49,10 @@ public:
     static std::unique_ptr<Language> install(const QString &code);
     ~Language();
 
-    // The code of the language in use.
+    // The code of this object's language.
     QString code() const { return m_code; }
+    // The code of the language this run shows (the one installed last; "en" before any).
+    static QString current();
 
 private:
     explicit Language(QString code) : m_code(std::move(code)) {}

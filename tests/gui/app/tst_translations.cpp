@@ -334,6 +334,7 @@ private slots:
         {
             const auto german = Language::install(QStringLiteral("de"));
             QCOMPARE(german->code(), "de");
+            QCOMPARE(Language::current(), "de");
             QCOMPARE(Language::changeNotice(), "Die neue Sprache gilt ab dem nächsten Start.");
             QCOMPARE(QLocale().language(), QLocale::German);
             QCOMPARE(QLocale().toString(1234.5, 'f', 1), "1.234,5");
