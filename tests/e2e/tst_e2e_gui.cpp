@@ -374,6 +374,7 @@ private slots:
     }
     void cleanup() { m_broken = m_broken || QTest::currentTestFailed(); }
 
+private:
     // From the main menu through the wizard to the wallet home of a new account.
     void createFromTheMenu()
     {
@@ -423,6 +424,7 @@ private slots:
         QCOMPARE(button->text(), german);
     }
 
+private slots:
     void firstStartCreatesTheWallet()
     {
         startApp();
