@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="de_DE">
+<TS version="2.1" language="de" sourcelanguage="en">
 <context>
     <name>AppBar</name>
     <message>
@@ -175,6 +175,13 @@
     <message>
         <source>Could not export the history to %1: %2</source>
         <translation>Der Verlauf konnte nicht nach %1 exportiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Language</name>
+    <message>
+        <source>The new language shows from the next start.</source>
+        <translation>Die neue Sprache gilt ab dem nächsten Start.</translation>
     </message>
 </context>
 <context>
@@ -455,6 +462,64 @@
     <message>
         <source>Received %1 OVN</source>
         <translation>%1 OVN empfangen</translation>
+    </message>
+</context>
+<context>
+    <name>NodeListSection</name>
+    <message>
+        <source>Move up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Remove node</source>
+        <translation>Knoten entfernen</translation>
+    </message>
+    <message>
+        <source>Remove node %1</source>
+        <translation>Knoten %1 entfernen</translation>
+    </message>
+    <message>
+        <source>The wallet asks these nodes in this order. A change is used from the next refresh of the balance.</source>
+        <translation>Die Wallet fragt diese Knoten in dieser Reihenfolge. Eine Änderung gilt ab der nächsten Aktualisierung des Guthabens.</translation>
+    </message>
+    <message>
+        <source>Node URL</source>
+        <translation>Knoten-URL</translation>
+    </message>
+    <message>
+        <source>Add node</source>
+        <translation>Knoten hinzufügen</translation>
+    </message>
+    <message>
+        <source>Reset to defaults</source>
+        <translation>Standard wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Enter a node URL such as https://node.example.</source>
+        <translation>Geben Sie eine Knoten-URL ein, etwa https://node.example.</translation>
+    </message>
+    <message>
+        <source>Only https:// node URLs can be added; plain http:// only to this computer.</source>
+        <translation>Nur https://-Knoten-URLs können hinzugefügt werden; einfaches http:// nur zu diesem Computer.</translation>
+    </message>
+    <message>
+        <source>This node is already in the list.</source>
+        <translation>Dieser Knoten ist bereits in der Liste.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The list holds at most %n node(s). Remove one before adding another.</source>
+        <translation>
+            <numerusform>Die Liste fasst höchstens %n Knoten. Entfernen Sie einen, bevor Sie einen weiteren hinzufügen.</numerusform>
+            <numerusform>Die Liste fasst höchstens %n Knoten. Entfernen Sie einen, bevor Sie einen weiteren hinzufügen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The last node cannot be removed: the wallet needs one to read the balance.</source>
+        <translation>Der letzte Knoten kann nicht entfernt werden: Die Wallet braucht einen, um das Guthaben zu lesen.</translation>
     </message>
 </context>
 <context>
@@ -805,6 +870,164 @@
     </message>
 </context>
 <context>
+    <name>SettingsScreen</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minute</source>
+        <translation>
+            <numerusform>%n Minute</numerusform>
+            <numerusform>%n Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minutes</source>
+        <translation>
+            <numerusform>%n Minute</numerusform>
+            <numerusform>%n Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n second</source>
+        <translation>
+            <numerusform>%n Sekunde</numerusform>
+            <numerusform>%n Sekunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n seconds</source>
+        <translation>
+            <numerusform>%n Sekunde</numerusform>
+            <numerusform>%n Sekunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Recovery phrase</source>
+        <translation>Wiederherstellungsphrase</translation>
+    </message>
+    <message>
+        <source>Change password</source>
+        <translation>Passwort ändern</translation>
+    </message>
+    <message>
+        <source>Nodes</source>
+        <translation>Knoten</translation>
+    </message>
+    <message>
+        <source>Auto-lock</source>
+        <translation>Automatische Sperre</translation>
+    </message>
+    <message>
+        <source>The recovery phrase is the only way to restore your wallet. It is shown after your password is checked.</source>
+        <translation>Die Wiederherstellungsphrase ist die einzige Möglichkeit, Ihre Wallet wiederherzustellen. Sie wird nach der Prüfung Ihres Passworts angezeigt.</translation>
+    </message>
+    <message>
+        <source>Show recovery phrase</source>
+        <translation>Wiederherstellungsphrase anzeigen</translation>
+    </message>
+    <message>
+        <source>Set a password first: the recovery phrase is shown only after your password is checked.</source>
+        <translation>Legen Sie zuerst ein Passwort fest: Die Wiederherstellungsphrase wird nur nach der Prüfung Ihres Passworts angezeigt.</translation>
+    </message>
+    <message>
+        <source>Set password</source>
+        <translation>Passwort festlegen</translation>
+    </message>
+    <message>
+        <source>Enter your password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Write it down in order on a piece of paper and store it in a safe place. Anyone who has these words can take your coins.</source>
+        <translation>Schreiben Sie sie in der richtigen Reihenfolge auf ein Blatt Papier und bewahren Sie es an einem sicheren Ort auf. Wer diese Wörter kennt, kann über Ihre Coins verfügen.</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Hide recovery phrase</source>
+        <translation>Wiederherstellungsphrase ausblenden</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Please try again.</source>
+        <translation>Falsches Passwort. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The recovery phrase could not be read: %1</source>
+        <translation>Die Wiederherstellungsphrase konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>No recovery phrase is stored for this wallet.</source>
+        <translation>Für diese Wallet ist keine Wiederherstellungsphrase gespeichert.</translation>
+    </message>
+    <message>
+        <source>Recovery phrase copied to clipboard. It will be cleared in 60 seconds.</source>
+        <translation>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in 60 Sekunden geleert.</translation>
+    </message>
+    <message>
+        <source>Current password</source>
+        <translation>Aktuelles Passwort</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>Repeat new password</source>
+        <translation>Neues Passwort wiederholen</translation>
+    </message>
+    <message numerus="yes">
+        <source>At least %n characters.</source>
+        <translation>
+            <numerusform>Mindestens %n Zeichen.</numerusform>
+            <numerusform>Mindestens %n Zeichen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The new passwords do not match.</source>
+        <translation>Die neuen Passwörter stimmen nicht überein.</translation>
+    </message>
+    <message>
+        <source>Save password</source>
+        <translation>Passwort speichern</translation>
+    </message>
+    <message>
+        <source>The new password could not be saved. The password is unchanged.</source>
+        <translation>Das neue Passwort konnte nicht gespeichert werden. Das Passwort bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>Your new password is saved.</source>
+        <translation>Ihr neues Passwort ist gespeichert.</translation>
+    </message>
+    <message>
+        <source>Lock the wallet after this long without input</source>
+        <translation>Wallet nach dieser Zeit ohne Eingabe sperren</translation>
+    </message>
+    <message>
+        <source>Set by ORVAN_AUTO_LOCK_MINUTES in the environment.</source>
+        <translation>Durch ORVAN_AUTO_LOCK_MINUTES in der Umgebung festgelegt.</translation>
+    </message>
+    <message>
+        <source>The auto-lock period could not be saved; it holds until the wallet closes.</source>
+        <translation>Die Sperrzeit konnte nicht gespeichert werden; sie gilt, bis die Wallet geschlossen wird.</translation>
+    </message>
+</context>
+<context>
     <name>Spinner</name>
     <message>
         <source>Loading</source>
@@ -981,6 +1204,10 @@
     <message>
         <source>Logged out, but could not remove: %1</source>
         <translation>Abgemeldet, aber Folgendes konnte nicht entfernt werden: %1</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@ QString prefKeyName(PrefKey key)
     case PrefKey::passkey: return QStringLiteral("passkey");
     case PrefKey::chosenNodes: return QStringLiteral("chosenNodes");
     case PrefKey::autoLockMinutes: return QStringLiteral("autoLockMinutes");
+    case PrefKey::language: return QStringLiteral("language");
     }
     Q_UNREACHABLE();
 }

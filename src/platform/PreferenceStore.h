@@ -10,13 +10,15 @@
 // Every stored item of the application; no other key exists anywhere.
 // privateKey and passkey live in the CredentialStore, the others in the PreferenceStore.
 // chosenNodes: the node list as the user last edited it (absent: the defaults), which every start
-// goes back to.
-enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, chosenNodes, autoLockMinutes };
+// goes back to. language: the interface's language code, "" (or absent) follows the system.
+enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, chosenNodes, autoLockMinutes,
+                     language };
 
 inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
                                          PrefKey::password,   PrefKey::privateKey,
                                          PrefKey::publicKey,  PrefKey::passkey,
-                                         PrefKey::chosenNodes, PrefKey::autoLockMinutes};
+                                         PrefKey::chosenNodes, PrefKey::autoLockMinutes,
+                                         PrefKey::language};
 
 QString prefKeyName(PrefKey key);
 

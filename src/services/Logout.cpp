@@ -33,8 +33,10 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
                          co_return;
                      }});
     steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the preferences")), [&preferences, defaultNodes]() -> QCoro::Task<void> {
+                         // The language is the person's, not the account's: it stays.
                          for (const PrefKey key : kAllPrefKeys)
-                             preferences.remove(key);
+                             if (key != PrefKey::language)
+                                 preferences.remove(key);
                          // As at start-up, so that an account set up next in this run can load.
                          preferences.setStringList(PrefKey::nodes, defaultNodes);
                          if (!preferences.sync())

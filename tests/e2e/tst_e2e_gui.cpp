@@ -9,6 +9,7 @@
 
 #include "DevnetProcess.h"
 #include "gui/app/Application.h"
+#include "gui/app/Language.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
@@ -41,6 +42,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTcpSocket>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -150,6 +152,30 @@ QJsonObject getJson(const QString &url)
     reply->deleteLater();
     return object;
 }
+// The finished German translations of translations/orvan_de.ts by English text (plural forms left
+// out), whatever context holds them.
+QHash<QString, QString> finishedGerman()
+{
+    QFile file(QStringLiteral(ORVAN_TRANSLATIONS_DIR "/orvan_de.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read orvan_de.ts");
+    QHash<QString, QString> german;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            if (finished && !text.isEmpty())
+                german.insert(source, text);
+        }
+    }
+    return german;
+}
 } // namespace
 
 class GuiRoadTest : public QObject {
@@ -168,6 +194,8 @@ private:
     std::unique_ptr<StandinBin> m_bin;
     ScopedEnv m_env;
     bool m_broken = false;
+    // English source text -> finished German translation, from translations/orvan_de.ts.
+    QHash<QString, QString> m_german;
 
     QStringList m_words;
     QString m_address;
@@ -346,14 +374,10 @@ private slots:
     }
     void cleanup() { m_broken = m_broken || QTest::currentTestFailed(); }
 
-    void firstStartCreatesTheWallet()
+private:
+    // From the main menu through the wizard to the wallet home of a new account.
+    void createFromTheMenu()
     {
-        startApp();
-        QCOMPARE(screen(), "OnboardingScreen");
-        shoot(QStringLiteral("introduction"));
-        click("skipButton");
-        QTRY_COMPARE(screen(), "MainMenuScreen");
-        shoot(QStringLiteral("menu"));
         click("createWalletButton");
         QTRY_COMPARE(screen(), "CreateWalletScreen");
 
@@ -389,6 +413,27 @@ private slots:
         // The key file for the mining node is the owner's alone.
         const QFile::Permissions keyFile = QFile::permissions(m_work + QStringLiteral("/server/accounts.json"));
         QVERIFY(!(keyFile & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+    }
+
+    // A control's text is the German that translations/orvan_de.ts gives for its English text.
+    void expectGerman(const QString &name, const QString &english)
+    {
+        const QString german = m_german.value(english);
+        QVERIFY2(!german.isEmpty(), qPrintable("orvan_de.ts does not translate \"" + english + u'"'));
+        auto *button = find<QAbstractButton>(name);
+        QCOMPARE(button->text(), german);
+    }
+
+private slots:
+    void firstStartCreatesTheWallet()
+    {
+        startApp();
+        QCOMPARE(screen(), "OnboardingScreen");
+        shoot(QStringLiteral("introduction"));
+        click("skipButton");
+        QTRY_COMPARE(screen(), "MainMenuScreen");
+        shoot(QStringLiteral("menu"));
+        createFromTheMenu();
     }
 
     void receiveShowsTheAddressAsQr()
@@ -602,6 +647,28 @@ private slots:
         qInfo("searched the output and %d files for %d secrets", searched, int(g_secrets.size()));
         // The devnet's own folder is outside the home; it holds the chain anyone may read.
         QVERIFY(firstSecretIn(readAll(m_devnet.dataDir() + QStringLiteral("/chain.jsonl"))).isEmpty());
+    }
+
+    // The first start once more in German (the CTest entry tst_e2e_gui_de runs only this, with
+    // ORVAN_LANGUAGE=de): the road finds its controls by name, and the window speaks German.
+    void germanFirstStartReachesTheWalletHome()
+    {
+        if (qEnvironmentVariable("ORVAN_LANGUAGE") != QLatin1String("de"))
+            QSKIP("the German road runs as tst_e2e_gui_de");
+        m_german = finishedGerman();
+        startApp();
+        QCOMPARE(m_app->language().code(), "de");
+        QCOMPARE(QLocale().language(), QLocale::German);
+        QCOMPARE(Language::changeNotice(), m_german.value("The new language shows from the next start."));
+        QCOMPARE(screen(), "OnboardingScreen");
+        click("skipButton");
+        QTRY_COMPARE(screen(), "MainMenuScreen");
+        expectGerman("createWalletButton", "Create a New Wallet");
+        createFromTheMenu();
+        if (QTest::currentTestFailed())
+            return;
+        expectGerman("sendAction", "Send");
+        expectGerman("receiveAction", "Receive");
     }
 
     void cleanupTestCase()

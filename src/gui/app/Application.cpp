@@ -1,5 +1,6 @@
 #include "gui/app/Application.h"
 
+#include "gui/app/Language.h"
 #include "gui/app/MyApp.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
@@ -32,6 +33,7 @@ void registerPlatformPlugins(const PreferenceStore &preferences)
 Application::Application(AppContext context)
 {
     PreferenceStore &preferences = context.preferences;
+    m_language = Language::install(preferences);
     context.settings.useStoredAutoLock(preferences);
     // Every start goes back to the user's chosen nodes, else the defaults: a list grown during an
     // earlier run never survives.

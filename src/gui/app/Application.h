@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Language;
 class MyApp;
 class PreferenceStore;
 
@@ -11,7 +12,8 @@ class PreferenceStore;
 // preference store); a failure is one diagnostic line and start-up goes on.
 void registerPlatformPlugins(const PreferenceStore &preferences);
 
-// The start-up sequence after the preference store is open: take the stored auto-lock choice,
+// The start-up sequence after the preference store is open: install the interface's language,
+// take the stored auto-lock choice,
 // seed the node list, read whether an account exists, build the registry and the root view.
 class Application {
 public:
@@ -20,8 +22,11 @@ public:
 
     Registry &registry() { return *m_registry; }
     MyApp &window() { return *m_window; }
+    const Language &language() const { return *m_language; }
 
 private:
+    // Outlives every screen, so no text is looked up after its translator went.
+    std::unique_ptr<Language> m_language;
     // The registry stands above the root view: it is made first and goes last.
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<MyApp> m_window;

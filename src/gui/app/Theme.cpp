@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -21,7 +20,6 @@ const char *styleName(Theme::Text style)
 
 void Theme::apply(QApplication &app)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     app.setApplicationDisplayName(QString());
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
