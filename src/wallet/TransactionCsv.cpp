@@ -1,5 +1,6 @@
 #include "wallet/TransactionCsv.h"
 
+#include "services/TransactionLabels.h"
 
 namespace {
 QString csvField(QString text)
@@ -35,7 +36,8 @@ QByteArray transactionsCsv(const QList<Transaction> &transactions,
                                  transaction.isSent() ? QStringLiteral("sent") : QStringLiteral("received"),
                                  exactDecimal(transaction.amount()), chainText(counterparty(transaction)),
                                  chainText(transaction.transactionId()),
-                                 labelOf ? chainText(labelOf(transaction)) : QString()};
+                                 labelOf ? chainText(TransactionLabels::cleaned(labelOf(transaction)))
+                                         : QString()};
         for (qsizetype i = 0; i < fields.size(); ++i)
             out += (i ? QStringLiteral(",") : QString()) + csvField(fields[i]);
         out += QStringLiteral("\r\n");

@@ -21,8 +21,8 @@ QString isoUtc(const QDateTime &timestamp);
 
 // The history as RFC 4180 CSV in UTF-8: a header row, then one record per transaction in the
 // given order, every line ending in CRLF. Columns: date, direction (sent/received), amount,
-// counterparty, transaction_id, label (from `labelOf`, empty without it). A counterparty, id or
-// label that a spreadsheet would take for a formula (it starts with =, +, -, @, tab or CR) gets
-// a leading apostrophe.
+// counterparty, transaction_id, label (from `labelOf`, made one line; empty without it). A
+// counterparty, id or label that a spreadsheet would take for a formula (it starts with =, +, -,
+// @, tab or CR) gets a leading apostrophe.
 QByteArray transactionsCsv(const QList<Transaction> &transactions,
                            const std::function<QString(const Transaction &)> &labelOf = {});
