@@ -99,7 +99,7 @@ TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Trans
       m_labels(&context.registry.get<WalletCubit>().walletService().labels())
 {
     setObjectName(QStringLiteral("transactionDetailsScreen"));
-    ScreenScaffold scaffold(this, {.title = tr("Transaction Details"), .back = [this] { close(); }, .maxWidth = 640});
+    ScreenScaffold scaffold(this, {.title = tr("Transaction Details"), .back = [this] { leave(); }, .maxWidth = 640});
     QVBoxLayout *column = scaffold.column();
     column->addWidget(buildSummary());
     column->addSpacing(24);
@@ -128,7 +128,7 @@ TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Trans
     Theme::name(close, "closeButton", tr("Close"));
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 14px; }"));
-    connect(close, &QPushButton::clicked, this, &TransactionDetailsScreen::close);
+    connect(close, &QPushButton::clicked, this, &TransactionDetailsScreen::leave);
     scaffold.setFoot(close);
 }
 
@@ -138,7 +138,7 @@ TransactionDetailsScreen::~TransactionDetailsScreen()
     keepLabel(false);
 }
 
-void TransactionDetailsScreen::close()
+void TransactionDetailsScreen::leave()
 {
     // Escape right after typing: what was typed is kept before the screen goes.
     keepLabel();

@@ -37,7 +37,8 @@ private:
     QWidget *buildLabel();
     // Keeps the field's text as the label when it changed; says so only when that fails.
     void keepLabel(bool tellFailure = true);
-    void close();
+    // Back, Escape and Close.
+    void leave();
 
     ScreenContext &m_context;
     const Transaction m_transaction;
