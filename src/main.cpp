@@ -35,6 +35,7 @@ int main(int argc, char *argv[])
     settings.accountsFile = KeyFile::preparedDefaultPath();
     qputenv("ORVAN_ACCOUNTS_FILE", QFile::encodeName(settings.accountsFile));
     settings.chainStateFile = dataFolder + QStringLiteral("/chain-state.json");
+    settings.labelsFile = dataFolder + QStringLiteral("/transaction-labels.json");
     KeychainCredentialStore credentials;
     HttpClient http({.timeout = settings.requestTimeout, .deadline = settings.requestDeadline});
 

@@ -288,6 +288,10 @@
         <source>the preferences</source>
         <translation>die Einstellungen</translation>
     </message>
+    <message>
+        <source>the transaction labels</source>
+        <translation>die Transaktionsnotizen</translation>
+    </message>
 </context>
 <context>
     <name>MainMenuScreen</name>
@@ -1026,6 +1030,26 @@
         <source>The auto-lock period could not be saved; it holds until the wallet closes.</source>
         <translation>Die Sperrzeit konnte nicht gespeichert werden; sie gilt, bis die Wallet geschlossen wird.</translation>
     </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>The language of the wallet</source>
+        <translation>Sprache der Wallet</translation>
+    </message>
+    <message>
+        <source>System language</source>
+        <translation>Systemsprache</translation>
+    </message>
+    <message>
+        <source>Set by ORVAN_LANGUAGE in the environment.</source>
+        <translation>Durch ORVAN_LANGUAGE in der Umgebung festgelegt.</translation>
+    </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>Die Sprache konnte nicht gespeichert werden.</translation>
+    </message>
 </context>
 <context>
     <name>Spinner</name>
@@ -1103,6 +1127,25 @@
     <message>
         <source>Received</source>
         <translation>Empfangen</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>Your name for this transaction, kept on this computer only</source>
+        <translation>Ihre Bezeichnung für diese Transaktion, nur auf diesem Computer gespeichert</translation>
+    </message>
+    <message>
+        <source>Could not save the label: %1</source>
+        <translation>Die Notiz konnte nicht gespeichert werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TransactionLabels</name>
+    <message>
+        <source>This transaction has no ID to keep a label under</source>
+        <translation>Diese Transaktion hat keine ID, unter der eine Notiz gespeichert werden kann</translation>
     </message>
 </context>
 <context>
@@ -1208,6 +1251,10 @@
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>The saved transaction labels could not be read. Labels you add now start a new list.</source>
+        <translation>Die gespeicherten Transaktionsnotizen konnten nicht gelesen werden. Neue Notizen beginnen eine neue Liste.</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "services/ChainState.h"
 #include "services/KeyFile.h"
 #include "services/Settings.h"
+#include "services/TransactionLabels.h"
 
 std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, CredentialStore &credentials,
                                         const Settings &settings)
@@ -30,6 +31,14 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
                      [chainState = ChainStateFile(settings.chainStateFile)]() -> QCoro::Task<void> {
                          if (!chainState.remove())
                              throw AppError(QStringLiteral("Could not remove ") + chainState.path());
+                         co_return;
+                     }});
+    // Removed whole: it serves the one account on this computer, and an entry of another address
+    // is what an earlier logout failed to remove.
+    steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the transaction labels")),
+                     [labels = settings.labelsFile]() -> QCoro::Task<void> {
+                         if (!TransactionLabels(labels).remove())
+                             throw AppError(QStringLiteral("Could not remove ") + labels);
                          co_return;
                      }});
     steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the preferences")), [&preferences, defaultNodes]() -> QCoro::Task<void> {

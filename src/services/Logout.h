@@ -34,9 +34,10 @@ struct Outcome {
 };
 
 // This account's removals, in order: the private key, the recovery words, the account's entry in
-// the accounts file, the kept chain state, the preferences. The secrets go first, so that a keyring refusing leaves a
-// whole account that the next start unlocks as before; the preferences go last, so that the
-// address the accounts file is searched for is still known.
+// the accounts file, the kept chain state, the transaction labels, the preferences. The secrets
+// go first, so that a keyring refusing leaves a whole account that the next start unlocks as
+// before; the preferences go last, so that the address the accounts file is searched for is
+// still known.
 std::vector<Step> steps(PreferenceStore &preferences, CredentialStore &credentials, const Settings &settings);
 
 // Runs the steps in order as described above. Never fails towards its caller.

@@ -31,6 +31,9 @@ struct Settings {
     // Where the chain read so far is kept between runs (set at start to the data folder); empty
     // keeps nothing.
     QString chainStateFile;
+    // The person's transaction labels (TransactionLabels), set at start to the data folder;
+    // empty keeps them for the run only.
+    QString labelsFile;
     // An unlocked wallet goes back to the password screen after this long without input;
     // zero never locks.
     std::chrono::milliseconds autoLockAfter{std::chrono::minutes(15)};

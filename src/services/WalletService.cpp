@@ -24,7 +24,8 @@ WalletService::WalletService(PreferenceStore &preferences, CredentialStore &cred
       m_credentials(credentials),
       m_nodes(preferences, http),
       m_sync(http, m_nodes, ChainStateFile(settings.chainStateFile), {.hedgeAfter = settings.chainHedgeAfter}),
-      m_sender(http, settings.keyServiceUrl)
+      m_sender(http, settings.keyServiceUrl),
+      m_labels(settings.labelsFile)
 {
     connect(&m_nodes, &NodeList::changed, this, &WalletService::nodeStatusChanged);
     connect(&m_sync, &ChainSync::progressChanged, this, &WalletService::chainProgressChanged);
@@ -70,6 +71,7 @@ void WalletService::forgetKeys()
     m_privateKey.clear();
     m_publicKey.clear();
     m_sync.forget();
+    m_labels.forget();
     startFreshReads();
 }
 

@@ -3,6 +3,7 @@
 #include "chain/Transaction.h"
 #include "services/ChainSync.h"
 #include "services/NodeList.h"
+#include "services/TransactionLabels.h"
 #include "services/TransactionSender.h"
 
 #include <QCoroTask>
@@ -73,6 +74,8 @@ public:
     NodeOutcome nodeOutcome(const QString &url) const { return m_nodes.outcome(url); }
     std::optional<ChainSource> lastChain() const { return m_nodes.lastChain(); }
     ChainProgress chainProgress() const { return m_sync.progress(); }
+    // The person's names for the own transactions, kept on this computer.
+    TransactionLabels &labels() { return m_labels; }
 
 signals:
     // The stored node list, a node's outcome, tip or the last chain changed.
@@ -100,6 +103,7 @@ private:
     NodeList m_nodes;
     ChainSync m_sync;
     TransactionSender m_sender;
+    TransactionLabels m_labels;
     QTimer m_nodeUpdateTimer;
     std::shared_ptr<PendingRead> m_read;
     quint64 m_readsStarted = 0;

@@ -1,5 +1,6 @@
 #include "wallet/TransactionCsv.h"
 
+#include "services/TransactionLabels.h"
 
 namespace {
 QString csvField(QString text)
@@ -10,8 +11,9 @@ QString csvField(QString text)
     text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + text + u'"';
 }
-// Addresses and ids come from whatever chain a node served: one that opens like a formula
-// would run as one in a spreadsheet, so it is kept as text there by a leading apostrophe.
+// Addresses and ids come from whatever chain a node served, labels from whatever was pasted: one
+// that opens like a formula would run as one in a spreadsheet, so it is kept as text there by a
+// leading apostrophe.
 QString chainText(const QString &text)
 {
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
@@ -25,14 +27,17 @@ QString isoUtc(const QDateTime &timestamp)
     return utc.toString(utc.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
 }
 
-QByteArray transactionsCsv(const QList<Transaction> &transactions)
+QByteArray transactionsCsv(const QList<Transaction> &transactions,
+                           const std::function<QString(const Transaction &)> &labelOf)
 {
-    QString out = QStringLiteral("date,direction,amount,counterparty,transaction_id\r\n");
+    QString out = QStringLiteral("date,direction,amount,counterparty,transaction_id,label\r\n");
     for (const Transaction &transaction : transactions) {
         const QStringList fields{isoUtc(transaction.timestamp()),
                                  transaction.isSent() ? QStringLiteral("sent") : QStringLiteral("received"),
                                  exactDecimal(transaction.amount()), chainText(counterparty(transaction)),
-                                 chainText(transaction.transactionId())};
+                                 chainText(transaction.transactionId()),
+                                 labelOf ? chainText(TransactionLabels::cleaned(labelOf(transaction)))
+                                         : QString()};
         for (qsizetype i = 0; i < fields.size(); ++i)
             out += (i ? QStringLiteral(",") : QString()) + csvField(fields[i]);
         out += QStringLiteral("\r\n");

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The other side of a transaction: the recipient of a sent one, the sender of a received one.
 inline const QString &counterparty(const Transaction &transaction)
 {
@@ -19,6 +21,8 @@ QString isoUtc(const QDateTime &timestamp);
 
 // The history as RFC 4180 CSV in UTF-8: a header row, then one record per transaction in the
 // given order, every line ending in CRLF. Columns: date, direction (sent/received), amount,
-// counterparty, transaction_id. A counterparty or id that a spreadsheet would take for a formula
-// (it starts with =, +, -, @, tab or CR) gets a leading apostrophe.
-QByteArray transactionsCsv(const QList<Transaction> &transactions);
+// counterparty, transaction_id, label (from `labelOf`, made one line; empty without it). A
+// counterparty, id or label that a spreadsheet would take for a formula (it starts with =, +, -,
+// @, tab or CR) gets a leading apostrophe.
+QByteArray transactionsCsv(const QList<Transaction> &transactions,
+                           const std::function<QString(const Transaction &)> &labelOf = {});

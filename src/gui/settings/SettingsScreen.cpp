@@ -1,6 +1,7 @@
 #include "gui/settings/SettingsScreen.h"
 
 #include "gui/app/IdleWatcher.h"
+#include "gui/app/Language.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
@@ -126,6 +127,31 @@ struct NewRecord {
     bool wrongPassword = false;
     QString record; // empty when hashing failed
 };
+// A drop-down list in the screen's colours, named for a screen reader by the sentence beside it.
+QComboBox *choiceBox(const char *objectName, const QString &sentence)
+{
+    auto *box = new QComboBox;
+    Theme::name(box, objectName, sentence);
+    box->setMinimumWidth(160);
+    // Fusion draws it from the palette, its own arrow included.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x1E));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    box->setPalette(palette);
+    box->setMinimumHeight(40);
+    box->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; }"));
+    return box;
+}
+
+// A sentence with its drop-down list beside it.
+QHBoxLayout *choiceRow(const char *objectName, const QString &sentence, QComboBox *box)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(Theme::label(objectName, sentence, Theme::Text::body), 1);
+    row->addWidget(box, 0, Qt::AlignVCenter);
+    return row;
+}
 } // namespace
 
 SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent) : QWidget(parent), m_context(context)
@@ -143,6 +169,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent) : QWidge
     addSection(tr("Change password"), buildPasswordSection());
     addSection(tr("Nodes"), new NodeListSection(m_context.registry.get<WalletCubit>().walletService()));
     addSection(tr("Auto-lock"), buildAutoLockSection());
+    addSection(tr("Language"), buildLanguageSection());
 }
 
 SettingsScreen::~SettingsScreen()
@@ -470,24 +497,10 @@ QWidget *SettingsScreen::buildAutoLockSection()
     body->setObjectName(QStringLiteral("autoLockSection"));
     QVBoxLayout *layout = bodyLayout(body);
     const QString sentence = tr("Lock the wallet after this long without input");
-    auto *row = new QHBoxLayout;
-    row->setSpacing(16);
-    row->addWidget(Theme::label("autoLockText", sentence, Theme::Text::body), 1);
-
-    m_autoLockChoice = new QComboBox;
-    Theme::name(m_autoLockChoice, "autoLockChoice", sentence);
-    m_autoLockChoice->setMinimumWidth(160);
-    // Fusion draws it from the palette, its own arrow included.
-    QPalette palette = m_autoLockChoice->palette();
-    palette.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x1E));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    m_autoLockChoice->setPalette(palette);
-    m_autoLockChoice->setMinimumHeight(40);
-    m_autoLockChoice->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; }"));
+    m_autoLockChoice = choiceBox("autoLockChoice", sentence);
     for (const int minutes : Settings::kAutoLockChoices)
         m_autoLockChoice->addItem(periodText(std::chrono::minutes(minutes)), minutes);
-    row->addWidget(m_autoLockChoice, 0, Qt::AlignVCenter);
-    layout->addLayout(row);
+    layout->addLayout(choiceRow("autoLockText", sentence, m_autoLockChoice));
 
     const std::chrono::milliseconds period = m_context.idle.period();
     if (m_context.registry.context().settings.autoLockFromEnvironment) {
@@ -521,4 +534,43 @@ void SettingsScreen::chooseAutoLock(int index)
     if (!preferences.sync())
         m_context.messages.show(tr("The auto-lock period could not be saved; it holds until the wallet closes."),
                                 MessageBar::Kind::error);
+}
+
+// ---- Language
+
+QWidget *SettingsScreen::buildLanguageSection()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("languageSection"));
+    QVBoxLayout *layout = bodyLayout(body);
+    const QString sentence = tr("The language of the wallet");
+    m_languageChoice = choiceBox("languageChoice", sentence);
+    m_languageChoice->addItem(tr("System language"), QString());
+    // Each language under its own name, as the people who read it look for it.
+    for (const Language::Option &option : Language::available())
+        m_languageChoice->addItem(option.nativeName, option.code);
+    layout->addLayout(choiceRow("languageText", sentence, m_languageChoice));
+
+    // ORVAN_LANGUAGE outranks the choice when it names a language the wallet has.
+    const int fromEnvironment = m_languageChoice->findData(Language::codeOf(qEnvironmentVariable("ORVAN_LANGUAGE")));
+    if (fromEnvironment > 0) {
+        m_languageChoice->setCurrentIndex(fromEnvironment);
+        m_languageChoice->setEnabled(false);
+        layout->addWidget(muted("languageNote", tr("Set by ORVAN_LANGUAGE in the environment.")));
+    } else {
+        const QString stored = Language::stored(m_context.registry.context().preferences);
+        m_languageChoice->setCurrentIndex(qMax(0, m_languageChoice->findData(stored)));
+        connect(m_languageChoice, &QComboBox::activated, this, &SettingsScreen::chooseLanguage);
+    }
+    return body;
+}
+
+void SettingsScreen::chooseLanguage(int index)
+{
+    PreferenceStore &preferences = m_context.registry.context().preferences;
+    Language::store(preferences, m_languageChoice->itemData(index).toString());
+    if (preferences.sync())
+        m_context.messages.show(Language::changeNotice(), MessageBar::Kind::success);
+    else
+        m_context.messages.show(tr("The language could not be saved."), MessageBar::Kind::error);
 }

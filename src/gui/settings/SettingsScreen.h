@@ -12,7 +12,7 @@ class QPushButton;
 class QVBoxLayout;
 
 // The wallet's settings, a column of sections under headings: Recovery phrase, Change password,
-// Nodes, Auto-lock.
+// Nodes, Auto-lock, Language.
 //
 // The recovery words are shown only after the password is checked against the record, and they
 // leave the screen, as do the typed passwords, when it hides (going back, or the wallet locking).
@@ -31,6 +31,7 @@ private:
     QWidget *buildRecoverySection();
     QWidget *buildPasswordSection();
     QWidget *buildAutoLockSection();
+    QWidget *buildLanguageSection();
 
     bool hasPasswordRecord() const;
     void askForRecoveryPhrase();
@@ -44,6 +45,7 @@ private:
     void closePasswordForm();
 
     void chooseAutoLock(int index);
+    void chooseLanguage(int index);
 
     ScreenContext &m_context;
     QVBoxLayout *m_sections = nullptr;
@@ -71,4 +73,5 @@ private:
 
     // Auto-lock
     QComboBox *m_autoLockChoice = nullptr;
+    QComboBox *m_languageChoice = nullptr;
 };

@@ -68,7 +68,8 @@ QString HistoryExportButton::suggestedPath(const QDate &day)
 void HistoryExportButton::exportHistory()
 {
     // What the list shows now is what goes out, whatever a refresh brings while the dialog is open.
-    const QByteArray csv = transactionsCsv(m_model.transactions());
+    const QByteArray csv = transactionsCsv(m_model.transactions(),
+                                           [this](const Transaction &transaction) { return m_model.label(transaction); });
     ScreenContext &context = m_context;
     // The dialog runs its own event loop, in which this screen may be closed: only locals from
     // here on, and the dialog hangs from the window, which outlives every screen.

@@ -3,17 +3,25 @@
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
+#include "platform/Diag.h"
+#include "services/TransactionLabels.h"
+#include "services/WalletService.h"
 #include "wallet/TransactionCsv.h"
+#include "wallet/WalletCubit.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -68,18 +76,35 @@ public:
     QSize sizeHint() const override { return {240, heightForWidth(240)}; }
     QSize minimumSizeHint() const override { return {80, fontMetrics().lineSpacing()}; }
 };
+
+// A luggage tag: the label field's mark.
+QIcon tagIcon(const QColor &color)
+{
+    return Icons::fromDrawing(
+        [color](QPainter &painter) {
+            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath path;
+            path.moveTo(3, 4); path.lineTo(12, 4); path.lineTo(21, 13); path.lineTo(13, 21);
+            path.lineTo(3, 12); path.closeSubpath();
+            painter.drawPath(path);
+            painter.drawEllipse(QPointF(8, 9), 1.5, 1.5);
+        },
+        24);
+}
 } // namespace
 
 TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Transaction transaction, QWidget *parent)
-    : QWidget(parent), m_context(context), m_transaction(std::move(transaction))
+    : QWidget(parent), m_context(context), m_transaction(std::move(transaction)),
+      m_labels(&context.registry.get<WalletCubit>().walletService().labels())
 {
     setObjectName(QStringLiteral("transactionDetailsScreen"));
-    ScreenScaffold scaffold(this, {.title = tr("Transaction Details"),
-                                   .back = [this] { m_context.navigator.pop(); },
-                                   .maxWidth = 640});
+    ScreenScaffold scaffold(this, {.title = tr("Transaction Details"), .back = [this] { leave(); }, .maxWidth = 640});
     QVBoxLayout *column = scaffold.column();
     column->addWidget(buildSummary());
     column->addSpacing(24);
+    column->addWidget(buildLabel());
+    column->addSpacing(12);
 
     const bool sent = m_transaction.isSent();
     const QString amount = exactDecimal(m_transaction.amount());
@@ -103,8 +128,69 @@ TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Trans
     Theme::name(close, "closeButton", tr("Close"));
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 14px; }"));
-    connect(close, &QPushButton::clicked, this, [this] { m_context.navigator.pop(); });
+    connect(close, &QPushButton::clicked, this, &TransactionDetailsScreen::leave);
     scaffold.setFoot(close);
+}
+
+TransactionDetailsScreen::~TransactionDetailsScreen()
+{
+    // The message bar may be going with the window: a failure is only logged.
+    keepLabel(false);
+}
+
+void TransactionDetailsScreen::leave()
+{
+    // Escape right after typing: what was typed is kept before the screen goes.
+    keepLabel();
+    m_context.navigator.pop();
+}
+
+QWidget *TransactionDetailsScreen::buildLabel()
+{
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("labelBox"));
+    box->setStyleSheet(QStringLiteral("#labelBox { background: #1A1A1A; border-radius: 12px; }"));
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(16, 4, 16, 4);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(tagIcon(kOrange).pixmap(20, 20));
+    layout->addWidget(icon);
+
+    m_label = new QLineEdit(box);
+    Theme::name(m_label, "labelField", tr("Label"));
+    m_label->setPlaceholderText(tr("Label"));
+    m_label->setAccessibleDescription(tr("Your name for this transaction, kept on this computer only"));
+    m_label->setToolTip(m_label->accessibleDescription());
+    m_label->setMaxLength(TransactionLabels::kMaxLength);
+    m_label->setClearButtonEnabled(true);
+    m_label->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 10px 0; }"));
+    // No id, nothing to keep a label under (a node that serves such a chain breaks its own rules).
+    const bool labellable = m_labels && !m_transaction.transactionId().isEmpty();
+    m_label->setEnabled(labellable);
+    if (labellable)
+        m_label->setText(m_labels->label(m_transaction));
+    connect(m_label, &QLineEdit::editingFinished, this, [this] { keepLabel(); });
+    layout->addWidget(m_label, 1);
+    return box;
+}
+
+void TransactionDetailsScreen::keepLabel(bool tellFailure)
+{
+    if (!m_label || !m_label->isEnabled() || !m_labels)
+        return;
+    const QString text = TransactionLabels::cleaned(m_label->text());
+    if (text == m_labels->label(m_transaction))
+        return;
+    const QString failure = m_labels->setLabel(m_transaction, text);
+    if (failure.isEmpty()) {
+        if (m_label->text() != text) // pasted line breaks and spaces around: show what was kept
+            m_label->setText(text);
+        return;
+    }
+    diag(QStringLiteral("A transaction label could not be saved: ") + failure);
+    if (tellFailure)
+        m_context.messages.show(tr("Could not save the label: %1").arg(failure), MessageBar::Kind::error);
 }
 
 QWidget *TransactionDetailsScreen::buildSummary()

@@ -4,14 +4,21 @@
 
 #include <QWidget>
 
-struct ScreenContext;
-class QVBoxLayout;
+#include <QPointer>
 
-// Everything about one transaction of the history, each value in full with a copy button.
+struct ScreenContext;
+class QLineEdit;
+class QVBoxLayout;
+class TransactionLabels;
+
+// Everything about one transaction of the history, each value in full with a copy button, and
+// the person's own label for it.
 class TransactionDetailsScreen : public QWidget {
     Q_OBJECT
 public:
     TransactionDetailsScreen(ScreenContext &context, Transaction transaction, QWidget *parent = nullptr);
+    // Keeps a label typed but not yet kept (the window closing with the screen open).
+    ~TransactionDetailsScreen() override;
 
 private:
     struct Field {
@@ -27,7 +34,14 @@ private:
 
     QWidget *buildSummary();
     QWidget *buildField(const Field &field);
+    QWidget *buildLabel();
+    // Keeps the field's text as the label when it changed; says so only when that fails.
+    void keepLabel(bool tellFailure = true);
+    // Back, Escape and Close.
+    void leave();
 
     ScreenContext &m_context;
     const Transaction m_transaction;
+    QPointer<TransactionLabels> m_labels;
+    QLineEdit *m_label = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/Icons.h"
 #include "platform/Numbers.h"
+#include "services/TransactionLabels.h"
 #include "wallet/TransactionCsv.h"
 
 #include <QLocale>
@@ -12,6 +13,8 @@
 namespace {
 const QColor kSentColor(0xEF, 0x53, 0x50);
 const QColor kReceivedColor(0x66, 0xBB, 0x6A);
+constexpr int kRowHeight = 72;
+constexpr int kLabelLine = 20;
 
 bool sameTransaction(const Transaction &a, const Transaction &b)
 {
@@ -35,6 +38,37 @@ void TransactionListModel::setTransactions(QList<Transaction> transactions)
         beginInsertRows({}, int(kept), int(transactions.size() - 1));
         m_transactions = std::move(transactions);
         endInsertRows();
+    }
+}
+
+void TransactionListModel::setLabels(TransactionLabels *labels)
+{
+    if (m_labels)
+        disconnect(m_labels, nullptr, this, nullptr);
+    m_labels = labels;
+    if (labels)
+        connect(labels, &TransactionLabels::labelChanged, this, &TransactionListModel::labelChanged);
+}
+
+QString TransactionListModel::label(const Transaction &transaction) const
+{
+    return m_labels ? m_labels->label(transaction) : QString();
+}
+
+void TransactionListModel::labelChanged(const QString &account, const QString &transactionId)
+{
+    bool shown = false;
+    for (qsizetype row = 0; row < m_transactions.size(); ++row) {
+        const Transaction &transaction = m_transactions.at(row);
+        if (transaction.transactionId() == transactionId && TransactionLabels::account(transaction) == account) {
+            shown = true;
+            emit dataChanged(index(int(row)), index(int(row)), {LabelRole, Qt::AccessibleTextRole});
+        }
+    }
+    // A row that gains or loses its label changes height, which only a new layout takes in.
+    if (shown) {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
     }
 }
 
@@ -90,10 +124,15 @@ QVariant TransactionListModel::data(const QModelIndex &index, int role) const
         return formatDate(transaction.timestamp());
     case AmountRole:
         return formatAmount(transaction);
-    case Qt::AccessibleTextRole:
-        return tr("%1, %2, %3 OVN")
-            .arg(data(index, Qt::DisplayRole).toString(), formatDate(transaction.timestamp()),
-                 formatAmount(transaction));
+    case LabelRole:
+        return label(transaction);
+    case Qt::AccessibleTextRole: {
+        const QString text = tr("%1, %2, %3 OVN")
+                                 .arg(data(index, Qt::DisplayRole).toString(), formatDate(transaction.timestamp()),
+                                      formatAmount(transaction));
+        const QString named = label(transaction);
+        return named.isEmpty() ? text : text + QStringLiteral(", ") + named;
+    }
     case Qt::AccessibleDescriptionRole:
         return describe(transaction);
     default:
@@ -101,16 +140,21 @@ QVariant TransactionListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QSize TransactionDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize TransactionDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return {option.rect.width(), 72};
+    const bool labelled = !index.data(TransactionListModel::LabelRole).toString().isEmpty();
+    return {option.rect.width(), kRowHeight + (labelled ? kLabelLine : 0)};
 }
 
 void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool sent = index.data(TransactionListModel::IsSentRole).toBool();
     const QColor accent = sent ? kSentColor : kReceivedColor;
-    const QRect row = option.rect.adjusted(12, 6, -12, -6);
+    const QString label = index.data(TransactionListModel::LabelRole).toString();
+    // The lines of an unlabelled row, in the same place whether a label follows or not.
+    QRect top = option.rect;
+    top.setHeight(kRowHeight);
+    const QRect row = top.adjusted(12, 6, -12, -6);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -150,6 +194,16 @@ void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setPen(QColor(255, 255, 255, 150));
     painter->drawText(row.adjusted(0, row.height() / 2, 0, -4), Qt::AlignRight | Qt::AlignVCenter,
                       QStringLiteral("OVN"));
+
+    // The label: the person's own text, drawn as written (drawText never reads markup), on one
+    // line under the kind and the date, elided to the row's width.
+    if (!label.isEmpty()) {
+        const QRect line(text.left(), top.bottom() - 6, row.right() - text.left(), kLabelLine);
+        painter->setFont(small);
+        painter->setPen(QColor(255, 255, 255, 215));
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(small).elidedText(label, Qt::ElideRight, line.width()));
+    }
 
     painter->setPen(QColor(255, 255, 255, 20));
     painter->drawLine(row.left() + 56, option.rect.bottom(), row.right(), option.rect.bottom());

@@ -3,17 +3,24 @@
 #include "chain/Transaction.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
+
+class TransactionLabels;
 
 // The own transactions, in chain order, for a list view.
 class TransactionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { IsSentRole = Qt::UserRole + 1, DateRole, AmountRole };
+    enum Role { IsSentRole = Qt::UserRole + 1, DateRole, AmountRole, LabelRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setTransactions(QList<Transaction> transactions);
     const QList<Transaction> &transactions() const { return m_transactions; }
+    // Where the rows' labels come from; the rows follow every change of one.
+    void setLabels(TransactionLabels *labels);
+    // The person's label of a transaction, empty without one.
+    QString label(const Transaction &transaction) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -28,11 +35,15 @@ public:
     static QString describe(const Transaction &transaction);
 
 private:
+    void labelChanged(const QString &account, const QString &transactionId);
+
     QList<Transaction> m_transactions;
+    QPointer<TransactionLabels> m_labels;
 };
 
-// Paints one row: the badge, "Sent"/"Received" with the date, the signed amount with "OVN", and
-// an outline around the current row while the list has the focus.
+// Paints one row: the badge, "Sent"/"Received" with the date, the signed amount with "OVN", the
+// label (if any) on a line of its own below, and an outline around the current row while the
+// list has the focus. A row without a label keeps the height it always had.
 class TransactionDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

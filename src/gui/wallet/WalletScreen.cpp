@@ -222,13 +222,15 @@ QWidget *WalletScreen::buildOverview()
     auto *empty = Theme::label("noTransactions", tr("No transactions yet"), Theme::Text::small);
     empty->setAlignment(Qt::AlignCenter);
     m_model = new TransactionListModel(this);
+    m_model->setLabels(&m_wallet.walletService().labels());
     recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, column));
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("transactionList"));
     m_list->setAccessibleName(tr("Recent Transactions"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TransactionDelegate(m_list));
-    m_list->setUniformItemSizes(true);
+    // Labelled rows are taller.
+    m_list->setUniformItemSizes(false);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
@@ -260,6 +262,10 @@ void WalletScreen::showState()
         m_balance->setText(fourDecimals(loaded->balance));
         m_balance->setAccessibleName(tr("Total Balance %1 OVN").arg(fourDecimals(loaded->balance)));
         m_model->setTransactions(loaded->transactions);
+        if (m_wallet.walletService().labels().takeDamageNotice())
+            m_context.messages.show(
+                tr("The saved transaction labels could not be read. Labels you add now start a new list."),
+                MessageBar::Kind::error);
         m_listStack->setCurrentIndex(loaded->transactions.isEmpty() ? 0 : 1);
         m_main->setCurrentWidget(m_overviewPage);
     } else if (std::holds_alternative<WalletLoading>(state) ||

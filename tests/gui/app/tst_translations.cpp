@@ -22,6 +22,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/MainMenuScreen.h"
+#include "gui/settings/SettingsScreen.h"
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/wallet/NodeStatus.h"
 #include "gui/wallet/QRScannerScreen.h"
@@ -30,6 +31,7 @@
 #include "gui/wallet/TransactionDetailsScreen.h"
 #include "gui/wallet/WalletScreen.h"
 #include "mining/ProcessCubit.h"
+#include "services/PasswordRecord.h"
 #include "services/WalletService.h"
 #include "support/FakeServer.h"
 #include "support/Standins.h"
@@ -105,8 +107,14 @@ QStringList untranslatedTexts(int *translated = nullptr)
 {
     QStringList found;
     int wrapped = 0;
-    const auto check = [&found, &wrapped](const QObject *owner, const char *what, const QString &text) {
+    // A language is offered under its own name, the same in every language.
+    QStringList nativeNames;
+    for (const Language::Option &option : Language::available())
+        nativeNames << option.nativeName;
+    const auto check = [&found, &wrapped, &nativeNames](const QObject *owner, const char *what, const QString &text) {
         wrapped += text.contains(u'⟦');
+        if (nativeNames.contains(text))
+            return;
         const QString bare = bareWords(text);
         if (!bare.isEmpty()) {
             const QString line = QStringLiteral("%1 %2: \"%3\"").arg(describe(owner), QLatin1String(what), text);
@@ -115,7 +123,9 @@ QStringList untranslatedTexts(int *translated = nullptr)
         }
     };
     const auto checkModel = [&check](const QObject *owner, const QAbstractItemModel *model) {
-        if (!model)
+        // The mining terminal is a log: the child programs' own output with the controller's lines
+        // among it, kept across runs and coloured by its words, so it stays as written.
+        if (!model || owner->objectName() == QLatin1String("terminalList"))
             return;
         for (int row = 0; row < model->rowCount(); ++row)
             for (int column = 0; column < model->columnCount(); ++column)
@@ -458,6 +468,13 @@ private slots:
             w.open(new MiningDashboard(w.context()));
             // The installation check at opening has told its outcome.
             QTRY_VERIFY(!w.app->registry().get<ProcessCubit>().state().terminalOutput.isEmpty());
+        });
+        QTest::newRow("settings, no password yet") << Builder([](World &w) { w.open(new SettingsScreen(w.context())); });
+        QTest::newRow("settings, password asked") << Builder([](World &w) {
+            w.wallet.preferences.setString(PrefKey::password, PasswordRecord::create(QStringLiteral("not-a-secret")));
+            w.open(new SettingsScreen(w.context()));
+            w.find<QAbstractButton>("showPhraseButton")->click();
+            w.find<QAbstractButton>("changePasswordButton")->click();
         });
         QTest::newRow("message bar") << Builder([](World &w) {
             w.open(new QWidget);

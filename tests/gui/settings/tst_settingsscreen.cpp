@@ -364,6 +364,40 @@ private slots:
         QVERIFY(s.find("autoLockNote")->isVisible());
     }
 
+    // The language chosen is stored for the next start and said so; ORVAN_LANGUAGE outranks it.
+    void languageChoice_data()
+    {
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<bool>("choosable");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no environment") << QByteArray() << true << "System language";
+        QTest::newRow("one we lack") << QByteArray("fr_FR.UTF-8") << true << "System language";
+        QTest::newRow("German") << QByteArray("de_DE.UTF-8") << false << "Deutsch";
+    }
+    void languageChoice()
+    {
+        QFETCH(QByteArray, environment);
+        QFETCH(bool, choosable);
+        QFETCH(QString, shown);
+        ScopedEnv env;
+        env.set("ORVAN_LANGUAGE", environment);
+        SettingsWindow s;
+        s.openSettings();
+        auto *choice = s.find<QComboBox>("languageChoice");
+        QCOMPARE(choice->isEnabled(), choosable);
+        QCOMPARE(choice->currentText(), shown);
+        QCOMPARE(bool(s.navigator().top()->findChild<QWidget *>("languageNote")), !choosable);
+        if (!choosable)
+            return;
+        choice->setFocus();
+        QTest::keyClick(choice, Qt::Key_End);
+        QCOMPARE(choice->currentText(), "Deutsch");
+        QCOMPARE(PreferenceStore(s.wallet.dir.filePath("preferences.ini")).string(PrefKey::language), "de");
+        QTRY_COMPARE(s.messages().currentText(), "The new language shows from the next start.");
+        QTest::keyClick(choice, Qt::Key_Home);
+        QCOMPARE(PreferenceStore(s.wallet.dir.filePath("preferences.ini")).string(PrefKey::language), "");
+    }
+
 private:
     std::unique_ptr<DiagCapture> m_diag;
 };

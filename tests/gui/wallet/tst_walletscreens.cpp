@@ -11,6 +11,7 @@
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/Spinner.h"
 #include "services/WalletService.h"
+#include "support/DiagCapture.h"
 #include "support/DrawnText.h"
 #include "support/FakeServer.h"
 #include "support/Standins.h"
@@ -71,6 +72,7 @@ struct Window {
         wallet.settings.walletRefreshInterval = refresh;
         wallet.settings.accountsFile = wallet.dir.filePath(QStringLiteral("accounts.json"));
         wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
+        wallet.settings.labelsFile = wallet.dir.filePath(QStringLiteral("transaction-labels.json"));
         wallet.preferences.setBool(PrefKey::accountCreated, true);
         app = std::make_unique<Application>(
             AppContext{wallet.preferences, credentials ? *credentials : wallet.credentials, wallet.http, wallet.settings});
@@ -94,6 +96,7 @@ struct Window {
     Navigator &navigator() { return app->window().navigator(); }
     MessageBar &messages() { return app->window().messages(); }
     WalletCubit &cubit() { return app->registry().get<WalletCubit>(); }
+    TransactionLabels &labels() { return cubit().walletService().labels(); }
     QWidget *top() { return navigator().top(); }
     template<class T = QWidget>
     T *find(const char *name) { return top()->findChild<T *>(QLatin1String(name)); }
@@ -326,6 +329,116 @@ private slots:
         QCOMPARE(window.messages().currentText(), message);
     }
 
+    // The label typed on the details screen is kept however the person leaves the field, Escape
+    // right after typing included, and shows under the row, which alone grows by a line.
+    void labelOnDetails_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Escape right after typing") << "Escape";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("Tab to the next control") << "Tab";
+        QTest::newRow("Close") << "Close";
+    }
+    void labelOnDetails()
+    {
+        QFETCH(QString, leave);
+        Window window(1h, nullptr, kHistory);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QWidget *home = window.top();
+        const QModelIndex first = list->model()->index(0, 0), second = list->model()->index(1, 0);
+        const int rowHeight = list->visualRect(first).height();
+        QCOMPARE(list->visualRect(second).height(), rowHeight);
+
+        // The details' label field, once the details are on top.
+        const auto open = [&] {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+            return window.top() != home ? window.find<QLineEdit>("labelField") : nullptr;
+        };
+        const auto typeAndLeave = [&](QLineEdit *field, const QString &text) {
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, text);
+            if (leave == "Escape") {
+                QTest::keyClick(field, Qt::Key_Escape);
+            } else if (leave == "Close") {
+                QTest::mouseClick(window.find<QAbstractButton>("closeButton"), Qt::LeftButton);
+            } else {
+                QTest::keyClick(field, leave == "Enter" ? Qt::Key_Return : Qt::Key_Tab);
+                QCOMPARE(window.labels().label(W::kOwn, QString::fromStdString(kReceivedId)), text);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+            QTRY_COMPARE(window.top(), home);
+        };
+
+        QLineEdit *field = open();
+        QVERIFY(field);
+        QCOMPARE(field->accessibleName(), "Label");
+        QCOMPARE(field->placeholderText(), "Label");
+        QCOMPARE(field->maxLength(), 200);
+        QCOMPARE(field->text(), QString());
+        typeAndLeave(field, "Rent <b>x</b>");
+
+        QCOMPARE(first.data(TransactionListModel::LabelRole).toString(), "Rent <b>x</b>");
+        QVERIFY(first.data(Qt::AccessibleTextRole).toString().endsWith(", Rent <b>x</b>"));
+        QTRY_VERIFY(list->visualRect(first).height() > rowHeight);
+        QCOMPARE(list->visualRect(second).height(), rowHeight); // the unlabelled row as it was
+        QCOMPARE(TransactionLabels(window.wallet.settings.labelsFile).label(W::kOwn, QString::fromStdString(kReceivedId)),
+                 "Rent <b>x</b>");
+
+        // Shown again when the details open; emptied, the label is gone and the row as before.
+        field = open();
+        QVERIFY(field);
+        QCOMPARE(field->text(), "Rent <b>x</b>");
+        typeAndLeave(field, "");
+        QCOMPARE(first.data(TransactionListModel::LabelRole).toString(), QString());
+        QTRY_COMPARE(list->visualRect(first).height(), rowHeight);
+    }
+
+    // The label under a row is the person's text, drawn as written: "<b>x</b>" is not a bold x.
+    void rowLabelDrawnAsWritten()
+    {
+        Window window(1h, nullptr, kHistory);
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        const QString hostile = "<b>x</b>";
+        QCOMPARE(window.labels().setLabel(W::kOwn, QString::fromStdString(kSentId), hostile), QString());
+        const QModelIndex row = list->model()->index(1, 0);
+        QTRY_VERIFY(list->visualRect(row).height() > list->visualRect(list->model()->index(0, 0)).height());
+
+        // The line under the kind and the date: past the badge, below the row's first 72 pixels.
+        const QRect rect = list->visualRect(row);
+        const QRect line(rect.left() + 68, rect.top() + 68, rect.width() - 80, rect.height() - 70);
+        QFont font = list->font();
+        font.setPixelSize(13);
+        const int written = QFontMetrics(font).horizontalAdvance(hostile);
+        const int drawn = inkWidth(list->viewport()->grab().toImage(), line);
+        QVERIFY2(std::abs(drawn - written) <= 4, qPrintable(QStringLiteral("drawn %1, written %2").arg(drawn).arg(written)));
+    }
+
+    // A labels file that cannot be read is said once, in words and in one log line, and the
+    // history shows as ever.
+    void damagedLabelsAreSaidOnce()
+    {
+        DiagCapture diag;
+        Window window;
+        writeText(window.wallet.settings.labelsFile, "{\"version\":1,\"accounts\":{\"own-address\":{\"t1\":\"secret");
+        QTRY_COMPARE(window.find<QListView>("transactionList")->model()->rowCount(), 3);
+        QCOMPARE(window.messages().currentText(),
+                 "The saved transaction labels could not be read. Labels you add now start a new list.");
+        QCOMPARE(window.messages().currentKind(), MessageBar::Kind::error);
+        const int reads = window.node.count("GET", "/chain");
+        window.find<QAbstractButton>("refreshButton")->click();
+        QTRY_VERIFY(window.node.count("GET", "/chain") > reads && isLoaded(window.cubit()));
+        QCOMPARE(window.messages().pending(), 0);
+        const QStringList said = diag.linesStartingWith("Transaction labels ignored");
+        QCOMPARE(said.size(), 1);
+        QVERIFY(!said.front().contains("secret"));
+    }
+
     // The periodic reload appends what the chain gained and leaves the keyboard on its row.
     void reloadKeepsTheCurrentRow()
     {
@@ -371,6 +484,7 @@ private slots:
             suggested = offered;
             return path;
         });
+        QCOMPARE(window.labels().setLabel(W::kOwn, QString::fromStdString(kReceivedId), "Rent, May"), QString());
         QTest::mouseClick(button, Qt::LeftButton);
 
         QCOMPARE(QFileInfo(suggested).path(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -382,11 +496,11 @@ private slots:
             QCOMPARE(files, QStringList({"history.csv", "taken"}));
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), "date,direction,amount,counterparty,transaction_id\r\n"
+            QCOMPARE(file.readAll(), "date,direction,amount,counterparty,transaction_id,label\r\n"
                                      "2025-01-05T14:03:05.250Z,received,0.30000000000000004," + kSender.toUtf8() + "," +
-                                         QByteArray::fromStdString(kReceivedId) + "\r\n"
+                                         QByteArray::fromStdString(kReceivedId) + ",\"Rent, May\"\r\n"
                                      "2025-01-05T14:04:05Z,sent,0.00000001," + kRecipient.toUtf8() + "," +
-                                         QByteArray::fromStdString(kSentId) + "\r\n");
+                                         QByteArray::fromStdString(kSentId) + ",\r\n");
             QCOMPARE(window.messages().currentText(), "History exported to " + path);
             QCOMPARE(window.messages().currentKind(), MessageBar::Kind::success);
         } else {
@@ -411,10 +525,13 @@ private slots:
         window.wallet.preferences.setString(PrefKey::password, "record");
         window.writeAccounts();
         QVERIFY(QFile::exists(window.wallet.settings.chainStateFile)); // the account's history
+        QCOMPARE(window.labels().setLabel(W::kOwn, "t1", "Rent"), QString());
         window.find<QAbstractButton>("logoutButton")->click();
 
         QTRY_COMPARE(QString(window.top()->metaObject()->className()), "OnboardingScreen");
         QVERIFY(!QFile::exists(window.wallet.settings.chainStateFile));
+        QVERIFY(!QFile::exists(window.wallet.settings.labelsFile));
+        QCOMPARE(window.labels().label(W::kOwn, "t1"), QString()); // nor kept in memory to be written again
         QCOMPARE(window.navigator().depth(), 2); // the screen beneath stays
         QCOMPARE(window.messages().currentText(), QString());
         for (const PrefKey key : {PrefKey::accountCreated, PrefKey::password, PrefKey::publicKey})
@@ -443,29 +560,34 @@ private slots:
     {
         QTest::addColumn<QList<PrefKey>>("refused");
         QTest::addColumn<bool>("accountsFileFails");
+        QTest::addColumn<bool>("labelsFail");
         QTest::addColumn<bool>("preferencesFail");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // LABELS stands for the labels file's path
         const QString failed = QStringLiteral("Logged out, but could not remove: ");
         const QString words = QStringLiteral("the recovery words (The keyring is locked)");
         const QString accounts = QStringLiteral("the private key in the mining node's accounts file "
                                                 "(FormatException: the key file holds an element that is not an object)");
+        const QString labels = QStringLiteral("the transaction labels (Exception: Could not remove LABELS)");
         const QString preferences = QStringLiteral("the preferences (Exception: The preferences could not be saved)");
         QTest::newRow("keyring refuses the key")
-            << QList<PrefKey>{PrefKey::privateKey} << false << false << "Logout failed: The keyring is locked";
+            << QList<PrefKey>{PrefKey::privateKey} << false << false << false << "Logout failed: The keyring is locked";
         QTest::newRow("keyring refuses the key, the rest would fail too")
-            << QList<PrefKey>{PrefKey::privateKey, PrefKey::passkey} << true << true
+            << QList<PrefKey>{PrefKey::privateKey, PrefKey::passkey} << true << true << true
             << "Logout failed: The keyring is locked";
         QTest::newRow("keyring refuses the words after the key")
-            << QList<PrefKey>{PrefKey::passkey} << false << false << failed + words;
-        QTest::newRow("accounts file unreadable") << QList<PrefKey>{} << true << false << failed + accounts;
-        QTest::newRow("preferences cannot be written") << QList<PrefKey>{} << false << true << failed + preferences;
-        QTest::newRow("all but the key")
-            << QList<PrefKey>{PrefKey::passkey} << true << true << failed + words + "; " + accounts + "; " + preferences;
+            << QList<PrefKey>{PrefKey::passkey} << false << false << false << failed + words;
+        QTest::newRow("accounts file unreadable") << QList<PrefKey>{} << true << false << false << failed + accounts;
+        QTest::newRow("labels cannot be removed") << QList<PrefKey>{} << false << true << false << failed + labels;
+        QTest::newRow("preferences cannot be written")
+            << QList<PrefKey>{} << false << false << true << failed + preferences;
+        QTest::newRow("all but the key") << QList<PrefKey>{PrefKey::passkey} << true << true << true
+                                         << failed + words + "; " + accounts + "; " + labels + "; " + preferences;
     }
     void logoutFailures()
     {
         QFETCH(QList<PrefKey>, refused);
         QFETCH(bool, accountsFileFails);
+        QFETCH(bool, labelsFail);
         QFETCH(bool, preferencesFail);
         QFETCH(QString, message);
         const bool stays = message.startsWith("Logout failed: ");
@@ -484,6 +606,13 @@ private slots:
         const QString preferences = window.wallet.dir.filePath(QStringLiteral("preferences.ini"));
         if (preferencesFail)
             QVERIFY(QFile::remove(preferences) && QDir().mkdir(preferences));
+        const QString labels = window.wallet.settings.labelsFile;
+        message.replace("LABELS", labels);
+        // A folder with something in it where the file would be cannot be removed as a file.
+        if (labelsFail)
+            QVERIFY(QDir().mkpath(labels + "/kept"));
+        else
+            QCOMPARE(window.labels().setLabel(W::kOwn, "t1", "Rent"), QString());
 
         QWidget *home = window.top();
         const QStringList controls{"navWallet", "navMining", "logoutButton", "receiveAction", "sendAction"};
@@ -507,6 +636,7 @@ private slots:
         QVERIFY2(window.accounts() == (stays || accountsFileFails ? accounts : others), // not printed: it holds the key
                  stays || accountsFileFails ? "the accounts file changed" : "the accounts file still holds the account");
         QCOMPARE(window.cubit().walletService().publicKey().isEmpty(), !stays);
+        QCOMPARE(QFileInfo::exists(labels), stays || labelsFail);
         if (!preferencesFail) {
             QCOMPARE(window.wallet.preferences.contains(PrefKey::accountCreated), stays);
             QCOMPARE(PreferenceStore(preferences).boolean(PrefKey::accountCreated).has_value(), stays);
