@@ -9,6 +9,7 @@
 
 #include "DevnetProcess.h"
 #include "gui/app/Application.h"
+#include "gui/wallet/HistoryExportButton.h"
 #include "gui/app/Language.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
@@ -56,6 +57,7 @@ namespace {
 const QString kPassword = QStringLiteral("Road-Pass-4417");
 const QString kWrongPassword = QStringLiteral("Road-Wrong-8830");
 const QString kRestorePassword = QStringLiteral("Road-Again-2291");
+const QString kNewPassword = QStringLiteral("Road-Changed-5064");
 const QString kTunnelUrl = QStringLiteral("https://road-test-night.trycloudflare.com");
 const QString kPublicUrl = QStringLiteral("https://road-node.example.org");
 // The secrets of the run, masked in whatever this process passes on.
@@ -351,6 +353,10 @@ private slots:
         m_settings.keyServiceUrl = m_devnet.keyServiceUrl();
         m_settings.phraseServiceUrl = m_devnet.phraseServiceUrl();
         m_settings.walletRefreshInterval = 2s;
+        // As main() sets them, in the data folder of the road's home.
+        const QString data = m_home + QStringLiteral("/.local/share/Orvan/OrvanWallet");
+        m_settings.chainStateFile = data + QStringLiteral("/chain-state.json");
+        m_settings.labelsFile = data + QStringLiteral("/transaction-labels.json");
         // The mining node: the node script runs this devnet's binary, forwarding to its nodes.
         m_env.set("ORVAN_DEVNET_BIN", QFile::encodeName(orvan::testing::DevnetProcess::defaultBinary()));
         m_env.set("ORVAN_NODE_URLS", m_settings.defaultNodeUrls.join(u',').toUtf8());
@@ -364,7 +370,7 @@ private slots:
         if (python.isEmpty())
             python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         QVERIFY(QFile::link(python, m_bin->path() + QStringLiteral("/python3")));
-        g_secrets << kPassword << kWrongPassword << kRestorePassword;
+        g_secrets << kPassword << kWrongPassword << kRestorePassword << kNewPassword;
     }
 
     void init()
@@ -502,6 +508,89 @@ private slots:
         QTRY_COMPARE(screen(), "WalletScreen");
     }
 
+    // The settings: the words again behind the password, a new password, a node added and
+    // removed; then a label on the sent payment, found again in the history and its export.
+    void settingsKeepWhatTheUserChose()
+    {
+        click("navSettings");
+        QTRY_COMPARE(screen(), "SettingsScreen");
+        shoot(QStringLiteral("settings"));
+
+        click("showPhraseButton");
+        auto *password = find<QLineEdit>("phrasePasswordField");
+        QTRY_VERIFY(password->hasFocus());
+        QTest::keyClicks(password, kWrongPassword);
+        click("phraseShowButton");
+        QCOMPARE(waitForMessage("Incorrect password."), "Incorrect password. Please try again.");
+        QVERIFY(text("phraseWord1").isEmpty());
+        password->clear();
+        QTest::keyClicks(password, kPassword);
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(text("phraseWord1"), "1. " + m_words[0], 10000);
+        for (int i = 0; i < 24; ++i)
+            QCOMPARE(text(QStringLiteral("phraseWord%1").arg(i + 1)), QStringLiteral("%1. %2").arg(i + 1).arg(m_words[i]));
+        shoot(QStringLiteral("settings-phrase"));
+        click("hidePhraseButton");
+        QTRY_VERIFY(text("phraseWord1").isEmpty());
+
+        click("changePasswordButton");
+        const std::pair<const char *, QString> fields[] = {
+            {"currentPasswordField", kPassword}, {"newPasswordField", kNewPassword}, {"repeatPasswordField", kNewPassword}};
+        for (const auto &[name, typed] : fields) {
+            auto *field = find<QLineEdit>(name);
+            field->setFocus();
+            QTest::keyClicks(field, typed);
+        }
+        click("savePasswordButton");
+        QCOMPARE(waitForMessage("Your new password"), "Your new password is saved.");
+
+        // A node of one's own: added by typing and Enter, in the stored list at once, then removed.
+        const QString own = QStringLiteral("http://127.0.0.1:9");
+        auto *url = find<QLineEdit>("nodeUrlField");
+        url->setFocus();
+        QTest::keyClicks(url, own);
+        QTest::keyClick(url, Qt::Key_Return);
+        QTRY_COMPARE(m_preferences->stringList(PrefKey::nodes), std::optional(m_settings.defaultNodeUrls + QStringList{own}));
+        QAbstractButton *removeOwn = nullptr;
+        for (auto *remove : navigator().top()->findChildren<QAbstractButton *>(QStringLiteral("removeNodeButton")))
+            if (remove->isVisible() && remove->accessibleName() == "Remove node " + own)
+                removeOwn = remove;
+        QVERIFY(removeOwn);
+        shoot(QStringLiteral("settings-nodes"), {1280, 1400});
+        QTest::mouseClick(removeOwn, Qt::LeftButton);
+        QTRY_COMPARE(m_preferences->stringList(PrefKey::nodes), std::optional(m_settings.defaultNodeUrls));
+        QTest::keyClick(navigator().top(), Qt::Key_Escape);
+        QTRY_COMPARE(screen(), "WalletScreen");
+
+        // A label typed on the details of the payment sent, seen in its row and in the export.
+        auto *list = find<QListView>("transactionList");
+        QModelIndex sentRow;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("Sent")))
+                sentRow = list->model()->index(row, 0);
+        QVERIFY(sentRow.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(sentRow).center());
+        QTRY_COMPARE(screen(), "TransactionDetailsScreen");
+        auto *label = find<QLineEdit>("labelField");
+        label->setFocus();
+        QTest::keyClicks(label, "Rent, May");
+        QTest::keyClick(navigator().top(), Qt::Key_Escape);
+        QTRY_COMPARE(screen(), "WalletScreen");
+        QTRY_VERIFY(sentRow.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", Rent, May")));
+        QVERIFY(QFile::exists(m_settings.labelsFile));
+        QVERIFY(!(QFile::permissions(m_settings.labelsFile) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+        const QString csv = m_home + QStringLiteral("/history.csv");
+        find<HistoryExportButton>("exportButton")->setPathPicker([&csv](QWidget *, const QString &) { return csv; });
+        click("exportButton");
+        QCOMPARE(waitForMessage("History exported"), "History exported to " + csv);
+        const QList<QByteArray> lines = readAll(csv).split('\n');
+        QVERIFY2(lines.first().trimmed().endsWith(",label"), lines.first().constData());
+        QCOMPARE(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
+                     return line.contains(",sent,") && line.trimmed().endsWith(",\"Rent, May\"");
+                 }), 1);
+    }
+
     void restartAsksForThePassword()
     {
         quitApp();
@@ -516,7 +605,7 @@ private slots:
         QCOMPARE(waitForMessage("Incorrect password."), "Incorrect password. Please try again.");
         QCOMPARE(screen(), "PasswordEntryScreen");
         field->clear();
-        QTest::keyClicks(field, kPassword);
+        QTest::keyClicks(field, kNewPassword); // as changed in the settings
         click("unlockButton"); // Enter does not unlock: only the button does
         QTRY_COMPARE(screen(), "WalletScreen");
         QTRY_COMPARE_WITH_TIMEOUT(text("balanceAmount"), "87.5000", 30000);
@@ -528,6 +617,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(screen(), "OnboardingScreen", 10000);
         QVERIFY2(!messages().currentText().startsWith("Logged out, but"), qPrintable(messages().currentText()));
         QVERIFY(!m_preferences->contains(PrefKey::publicKey));
+        QVERIFY(!QFile::exists(m_settings.labelsFile));
+        QVERIFY(!QFile::exists(m_settings.chainStateFile));
         // The key is gone from this computer: the accounts file is an array without the account,
         // and no file under the home holds a secret of the road.
         const QJsonDocument accounts = QJsonDocument::fromJson(readAll(m_settings.accountsFile));
