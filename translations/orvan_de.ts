@@ -150,13 +150,6 @@
         <source>GO TO WALLET</source>
         <translation>ZUR WALLET</translation>
     </message>
-    <message numerus="yes">
-        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
-        <translation>
-            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunde geleert.</numerusform>
-            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunden geleert.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Invalid recovery phrase. Please check and try again.</source>
         <translation>Ungültige Wiederherstellungsphrase. Bitte prüfen Sie sie und versuchen Sie es erneut.</translation>
@@ -706,6 +699,16 @@
     </message>
 </context>
 <context>
+    <name>PhraseWordGrid</name>
+    <message numerus="yes">
+        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
+        <translation>
+            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunde geleert.</numerusform>
+            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunden geleert.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Export CSV</source>
@@ -978,10 +981,6 @@
     <message>
         <source>No recovery phrase is stored for this wallet.</source>
         <translation>Für diese Wallet ist keine Wiederherstellungsphrase gespeichert.</translation>
-    </message>
-    <message>
-        <source>Recovery phrase copied to clipboard. It will be cleared in 60 seconds.</source>
-        <translation>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in 60 Sekunden geleert.</translation>
     </message>
     <message>
         <source>Current password</source>

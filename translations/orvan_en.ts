@@ -19,16 +19,6 @@
     </message>
 </context>
 <context>
-    <name>CreateWalletScreen</name>
-    <message numerus="yes">
-        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
-        <translation>
-            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n second.</numerusform>
-            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
     <name>LoadWalletScreen</name>
     <message numerus="yes">
         <source>Recovery phrase must contain exactly %n words.</source>
@@ -83,6 +73,16 @@
         <translation>
             <numerusform>%n node</numerusform>
             <numerusform>%n nodes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PhraseWordGrid</name>
+    <message numerus="yes">
+        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
+        <translation>
+            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n second.</numerusform>
+            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</numerusform>
         </translation>
     </message>
 </context>

@@ -15,7 +15,6 @@
 #include "gui/widgets/PageSlide.h"
 #include "gui/widgets/PhraseWordGrid.h"
 #include "gui/widgets/ScreenScaffold.h"
-#include "gui/widgets/SecretClipboard.h"
 #include "gui/widgets/Spinner.h"
 #include "platform/Async.h"
 
@@ -452,9 +451,7 @@ void CreateWalletScreen::showPhrasePage()
 
 void CreateWalletScreen::copyPhrase()
 {
-    copySecret(m_passkey.state().join(QLatin1Char(' ')));
-    m_context.messages.show(tr("Recovery phrase copied to clipboard. It will be cleared in %n seconds.", nullptr, 60),
-                            MessageBar::Kind::info);
+    m_wordGrid->copyWords(m_context.messages);
 }
 
 QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()

@@ -12,7 +12,6 @@
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/PhraseWordGrid.h"
 #include "gui/widgets/ScreenScaffold.h"
-#include "gui/widgets/SecretClipboard.h"
 #include "platform/AppError.h"
 #include "platform/Async.h"
 #include "platform/CredentialStore.h"
@@ -347,9 +346,7 @@ void SettingsScreen::hideRecoveryPhrase()
 
 void SettingsScreen::copyRecoveryPhrase()
 {
-    copySecret(m_phraseGrid->words().join(QLatin1Char(' ')));
-    m_context.messages.show(tr("Recovery phrase copied to clipboard. It will be cleared in 60 seconds."),
-                            MessageBar::Kind::info);
+    m_phraseGrid->copyWords(m_context.messages);
 }
 
 // ---- Change password

@@ -1,7 +1,9 @@
 #include "gui/widgets/PhraseWordGrid.h"
 
+#include "gui/app/MessageBar.h"
 #include "gui/app/Theme.h"
 #include "gui/widgets/FlowLayout.h"
+#include "gui/widgets/SecretClipboard.h"
 
 PhraseWordGrid::PhraseWordGrid(QWidget *parent) : QWidget(parent)
 {
@@ -40,4 +42,13 @@ void PhraseWordGrid::clear()
     }
     m_labels.clear();
     m_words.clear();
+}
+
+void PhraseWordGrid::copyWords(MessageBar &messages) const
+{
+    constexpr std::chrono::seconds clearAfter(60);
+    copySecret(m_words.join(QLatin1Char(' ')), clearAfter);
+    messages.show(tr("Recovery phrase copied to clipboard. It will be cleared in %n seconds.", nullptr,
+                     int(clearAfter.count())),
+                  MessageBar::Kind::info);
 }

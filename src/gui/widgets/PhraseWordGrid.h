@@ -4,6 +4,7 @@
 #include <QVector>
 #include <QWidget>
 
+class MessageBar;
 class QLabel;
 
 // A recovery phrase to write down: each word in a small box that reads its position ("1. word"),
@@ -18,6 +19,8 @@ public:
     void setWords(const QStringList &words);
     void clear();
     const QStringList &words() const { return m_words; }
+    // Copies the words as a secret (cleared after 60 s) and says so in the message bar.
+    void copyWords(MessageBar &messages) const;
 
 private:
     QStringList m_words;
