@@ -92,7 +92,7 @@
     </message>
     <message>
         <source>Generate Recovery Phrase</source>
-        <translation>Wiederherstellungsphrase erzeugen</translation>
+        <translation>Phrase erzeugen</translation>
     </message>
     <message>
         <source>Secure your wallet</source>
@@ -489,7 +489,7 @@
     </message>
     <message>
         <source>Add node</source>
-        <translation>Knoten hinzufügen</translation>
+        <translation>Hinzufügen</translation>
     </message>
     <message>
         <source>Reset to defaults</source>
@@ -936,7 +936,7 @@
     </message>
     <message>
         <source>Show recovery phrase</source>
-        <translation>Wiederherstellungsphrase anzeigen</translation>
+        <translation>Phrase anzeigen</translation>
     </message>
     <message>
         <source>Set a password first: the recovery phrase is shown only after your password is checked.</source>

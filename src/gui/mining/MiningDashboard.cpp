@@ -246,6 +246,8 @@ void MiningDashboard::applyLayout()
     m_sidebar->setVisible(layout == Layout::wide || (layout == Layout::medium && m_isSidebarVisible));
     m_menuButton->setVisible(layout != Layout::wide);
     m_compactCard->setVisible(layout != Layout::wide);
+    // Side by side the two buttons' texts need more than a narrow window has.
+    m_configButtons->setDirection(layout == Layout::narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 // --- sidebar ---
@@ -444,7 +446,8 @@ QWidget *MiningDashboard::buildConfiguration()
     row->addWidget(paste);
     layout->addWidget(box);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_configButtons = buttons;
     buttons->setSpacing(12);
     m_serverButton = actionButton("serverButton", QString(), MiningStyle::kGreen, {});
     setRunning(m_serverButton, false, tr("Start Server"), tr("Stop Server"));

@@ -6,6 +6,7 @@
 
 struct ScreenContext;
 class ProcessCubit;
+class QBoxLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -67,6 +68,7 @@ private:
     QToolButton *m_menuButton = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_compactCard = nullptr;
+    QBoxLayout *m_configButtons = nullptr;
     QLabel *m_miningBalance = nullptr;
 
     QWidget *m_walletCard = nullptr;

@@ -7,7 +7,10 @@
 #include "services/WalletService.h"
 
 #include <QLabel>
-#include <QStyle>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,6 +46,26 @@ QString progressText(const ChainProgress &progress)
             ? NodeStatusLine::tr("%1 of %2, %3").arg(size(progress.bytes), size(progress.total), blocks)
             : NodeStatusLine::tr("%1, %2").arg(size(progress.bytes), blocks);
     return NodeStatusLine::tr("Reading the chain from %1: %2").arg(progress.url, amount);
+}
+
+// Space above the status line's text, from the card's balance.
+constexpr int kLineTop = 8;
+
+// Lays `text` out in lines at most `width` wide; the height they take.
+int wrapText(QTextLayout &layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(y));
 }
 
 QStringList storedNodes(const WalletService &service)
@@ -87,12 +110,12 @@ NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, Q
     setObjectName(QStringLiteral("nodeStatusButton"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("QPushButton { color: rgba(255, 255, 255, 150); font-size: 12px; text-align: left;"
-                                 " border: none; padding: 8px 0 0 0; background: transparent; }"
-                                 "QPushButton:hover { color: white; text-decoration: underline; }"
-                                 "QPushButton:focus { color: white; text-decoration: underline; }"
-                                 "QPushButton[warning=\"true\"] { color: #FFB74D; }"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_Hover); // repaints on entering and leaving: the underline
+    // The colours and the underline are painted in paintEvent, which wraps the text.
+    setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; border: none; padding: 0; background: transparent; }"));
     connect(this, &QPushButton::clicked, this,
             [this] { m_context.navigator.push(new NodeStatusScreen(m_context, m_service)); });
     connect(&m_service, &WalletService::nodeStatusChanged, this, &NodeStatusLine::refresh);
@@ -117,14 +140,50 @@ void NodeStatusLine::refresh()
         text += QStringLiteral(" · ") + disagreement;
     if (const QString reading = progressText(m_service.chainProgress()); !reading.isEmpty())
         text = reading;
-    if (property("warning").toBool() != !disagreement.isEmpty()) {
-        setProperty("warning", !disagreement.isEmpty());
-        style()->unpolish(this);
-        style()->polish(this);
-    }
+    setProperty("warning", !disagreement.isEmpty());
     setText(text);
+    updateGeometry();
+    update();
     setAccessibleName(text);
     setAccessibleDescription(tr("Shows every stored node and how it last answered"));
+}
+
+QFont NodeStatusLine::textFont() const
+{
+    QFont shown = font();
+    shown.setUnderline(underMouse() || hasFocus());
+    return shown;
+}
+
+int NodeStatusLine::heightForWidth(int width) const
+{
+    QTextLayout layout(text(), textFont());
+    return kLineTop + wrapText(layout, width);
+}
+
+QSize NodeStatusLine::sizeHint() const
+{
+    const int width = std::min(fontMetrics().horizontalAdvance(text()), 480);
+    return {width, heightForWidth(width)};
+}
+
+QSize NodeStatusLine::minimumSizeHint() const
+{
+    const int width = fontMetrics().averageCharWidth() * 12;
+    return {width, heightForWidth(width)};
+}
+
+void NodeStatusLine::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const bool pointed = underMouse() || hasFocus();
+    QColor colour = pointed ? QColor(Qt::white) : QColor(255, 255, 255, 150);
+    if (property("warning").toBool())
+        colour = QColor(0xFF, 0xB7, 0x4D);
+    painter.setPen(colour);
+    QTextLayout layout(text(), textFont());
+    wrapText(layout, width());
+    layout.draw(&painter, QPointF(0, kLineTop));
 }
 
 NodeStatusScreen::NodeStatusScreen(ScreenContext &context, WalletService &service, QWidget *parent)

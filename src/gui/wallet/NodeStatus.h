@@ -17,13 +17,24 @@ QString nodeOutcomeColour(const NodeOutcome &outcome);
 // ago and its block count, and whether the nodes disagree; while a long chain read runs, how far
 // it is. Pressing it opens NodeStatusScreen. Reads only what the refresh passes and chain reads
 // recorded.
+// The text wraps (anywhere, if a word is wider than the line): the nodes' URLs and a
+// disagreement make it longer than any narrow window.
 class NodeStatusLine : public QPushButton {
     Q_OBJECT
 public:
     NodeStatusLine(ScreenContext &context, WalletService &service, QWidget *parent = nullptr);
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void refresh();
+    QFont textFont() const;
 
     ScreenContext &m_context;
     WalletService &m_service;

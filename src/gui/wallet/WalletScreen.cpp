@@ -34,8 +34,24 @@
 #include <QToolButton>
 
 namespace {
+constexpr int kSidebarWidth = 250;
+// Narrower than this, the sidebar shows its entries' icons only.
+constexpr int kCompactBelow = 760;
+constexpr int kCompactSidebarWidth = 72;
 const QColor kOrange(QLatin1String(Theme::kPrimary));
 const QColor kMuted(255, 255, 255, 150);
+
+// A sidebar entry's look; narrow, only its icon shows, centred.
+QString navStyle(bool selected, bool compact)
+{
+    return QStringLiteral("QPushButton { text-align: %4; padding: 12px %5px; border-radius: 8px; font-size: 16px;"
+                          " background: %1; color: %2; font-weight: %3; }"
+                          "QPushButton:hover { background: #1F1F1F; }")
+        .arg(selected ? QStringLiteral("rgba(255,152,0,38)") : QStringLiteral("transparent"),
+             selected ? QLatin1String(Theme::kPrimary) : QStringLiteral("white"),
+             selected ? QStringLiteral("bold") : QStringLiteral("normal"),
+             compact ? QStringLiteral("center") : QStringLiteral("left"), compact ? QStringLiteral("0") : QStringLiteral("16"));
+}
 
 QPushButton *navEntry(const char *objectName, const QString &label, Icons::Kind icon, bool selected, QWidget *parent)
 {
@@ -43,13 +59,8 @@ QPushButton *navEntry(const char *objectName, const QString &label, Icons::Kind 
     Theme::name(button, objectName, label);
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-                              "QPushButton { text-align: left; padding: 12px 16px; border-radius: 8px; font-size: 16px;"
-                              " background: %1; color: %2; font-weight: %3; }"
-                              "QPushButton:hover { background: #1F1F1F; }")
-                              .arg(selected ? QStringLiteral("rgba(255,152,0,38)") : QStringLiteral("transparent"),
-                                   selected ? QLatin1String(Theme::kPrimary) : QStringLiteral("white"),
-                                   selected ? QStringLiteral("bold") : QStringLiteral("normal")));
+    button->setProperty("selected", selected);
+    button->setStyleSheet(navStyle(selected, false));
     if (selected)
         button->setAccessibleDescription(QObject::tr("Selected"));
     return button;
@@ -105,6 +116,7 @@ WalletScreen::WalletScreen(ScreenContext &context, QWidget *parent)
         m_main->addWidget(page);
     layout->addWidget(m_main, 1);
 
+    setCompact(false);
     connect(&m_wallet, &CubitBase::changed, this, &WalletScreen::showState);
     showState();
     _refreshWallet();
@@ -125,10 +137,9 @@ QWidget *WalletScreen::buildSidebar()
     auto *sidebar = new QFrame(this);
     m_sidebar = sidebar;
     sidebar->setObjectName(QStringLiteral("sidebar"));
-    sidebar->setFixedWidth(250);
+    sidebar->setFixedWidth(kSidebarWidth);
     sidebar->setStyleSheet(QStringLiteral("#sidebar { background: #0D0D0D; border-right: 1px solid #222222; }"));
     auto *layout = new QVBoxLayout(sidebar);
-    layout->setContentsMargins(16, 24, 16, 24);
     layout->setSpacing(8);
 
     auto *logo = new QHBoxLayout;
@@ -136,12 +147,14 @@ QWidget *WalletScreen::buildSidebar()
     logoIcon->setPixmap(Icons::icon(Icons::Kind::layers, kOrange, 36).pixmap(36, 36));
     auto *logoText = Theme::label("logoText", QStringLiteral("Orvantis"), Theme::Text::headline, sidebar);
     logoText->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold;"));
-    logo->addWidget(logoIcon);
+    m_logoText = logoText;
+    logo->addWidget(logoIcon, 0, Qt::AlignHCenter);
     logo->addWidget(logoText, 1);
     layout->addLayout(logo);
     layout->addSpacing(32);
 
-    layout->addWidget(navEntry("navWallet", tr("Wallet"), Icons::Kind::wallet, true, sidebar));
+    auto *wallet = navEntry("navWallet", tr("Wallet"), Icons::Kind::wallet, true, sidebar);
+    layout->addWidget(wallet);
     auto *mining = navEntry("navMining", tr("Mining"), Icons::Kind::mining, false, sidebar);
     connect(mining, &QPushButton::clicked, this, [this] { m_context.navigator.push(new MiningDashboard(m_context)); });
     layout->addWidget(mining);
@@ -153,6 +166,7 @@ QWidget *WalletScreen::buildSidebar()
     auto *logout = navEntry("logoutButton", tr("Logout"), Icons::Kind::logout, false, sidebar);
     connect(logout, &QPushButton::clicked, this, [this] { startDetached(_logout()); });
     layout->addWidget(logout);
+    m_navEntries = {wallet, mining, settings, logout};
     return sidebar;
 }
 
@@ -163,6 +177,7 @@ QWidget *WalletScreen::buildOverview()
     pageLayout->setContentsMargins(0, 0, 0, 0);
 
     auto *topBar = new QHBoxLayout;
+    m_topBar = topBar;
     topBar->setContentsMargins(32, 24, 32, 8);
     topBar->addWidget(Theme::label("overviewTitle", tr("Wallet Overview"), Theme::Text::headline), 1);
     auto *refresh = Theme::iconButton("refreshButton", tr("Refresh"), Icons::icon(Icons::Kind::refresh, Qt::white));
@@ -172,6 +187,7 @@ QWidget *WalletScreen::buildOverview()
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
+    m_column = layout;
     layout->setContentsMargins(32, 8, 32, 32);
     layout->setSpacing(24);
 
@@ -253,6 +269,33 @@ QWidget *WalletScreen::buildOverview()
 
     pageLayout->addWidget(scrollingPage(column, "overviewScroll"), 1);
     return page;
+}
+
+void WalletScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = width() < kCompactBelow;
+    if (compact != m_compact)
+        setCompact(compact);
+}
+
+void WalletScreen::setCompact(bool compact)
+{
+    m_compact = compact;
+    m_sidebar->setFixedWidth(compact ? kCompactSidebarWidth : kSidebarWidth);
+    m_sidebar->layout()->setContentsMargins(compact ? QMargins(8, 24, 8, 24) : QMargins(16, 24, 16, 24));
+    m_logoText->setVisible(!compact);
+    // Narrow, the overview keeps its width for the balance and the tiles.
+    const int side = compact ? 16 : 32;
+    m_topBar->setContentsMargins(side, 24, side, 8);
+    m_column->setContentsMargins(side, 8, side, 32);
+    for (QPushButton *entry : m_navEntries) {
+        // The accessible name stays the label either way; the tooltip names an icon alone.
+        const QString label = entry->accessibleName();
+        entry->setText(compact ? QString() : label);
+        entry->setToolTip(compact ? label : QString());
+        entry->setStyleSheet(navStyle(entry->property("selected").toBool(), compact));
+    }
 }
 
 void WalletScreen::showState()

@@ -5,8 +5,11 @@
 
 struct ScreenContext;
 class QLabel;
+class QHBoxLayout;
 class QListView;
+class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class TransactionListModel;
 class WalletCubit;
 
@@ -17,8 +20,13 @@ class WalletScreen : public QWidget {
 public:
     explicit WalletScreen(ScreenContext &context, QWidget *parent = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildSidebar();
+    // Narrow windows keep only the sidebar entries' icons.
+    void setCompact(bool compact);
     QWidget *buildOverview();
     QWidget *centred(QWidget *content);
     void showState();
@@ -30,6 +38,11 @@ private:
     ScreenContext &m_context;
     WalletCubit &m_wallet;
     QWidget *m_sidebar = nullptr;
+    QLabel *m_logoText = nullptr;
+    QList<QPushButton *> m_navEntries;
+    bool m_compact = false;
+    QHBoxLayout *m_topBar = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QWidget *m_receiveTile = nullptr;
     QWidget *m_sendTile = nullptr;
     QStackedWidget *m_main = nullptr;
