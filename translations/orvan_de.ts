@@ -197,7 +197,7 @@
     </message>
     <message>
         <source>Paste your 24-word phrase here</source>
-        <translation>Phrase aus 24 Wörtern hier einfügen</translation>
+        <translation>24 Wörter hier einfügen</translation>
     </message>
     <message>
         <source>Paste</source>

@@ -296,7 +296,9 @@ private:
             painter.drawImage(area, coarse.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
         }
         painter.end();
-        QVERIFY(image.save(folder + u'/' + name + QStringLiteral(".png")));
+        // The German road's pictures beside the English ones.
+        const QString suffix = m_german.isEmpty() ? QString() : QStringLiteral("-de");
+        QVERIFY(image.save(folder + u'/' + name + suffix + QStringLiteral(".png")));
         window.resize(before);
         QTest::qWait(300);
     }
@@ -760,6 +762,12 @@ private slots:
             return;
         expectGerman("sendAction", "Send");
         expectGerman("receiveAction", "Receive");
+        shoot(QStringLiteral("wallet-home"));
+        shoot(QStringLiteral("wallet-home-narrow"), {420, 820});
+        click("navSettings");
+        QTRY_COMPARE(screen(), "SettingsScreen");
+        shoot(QStringLiteral("settings"));
+        shoot(QStringLiteral("settings-narrow"), {420, 820});
     }
 
     void cleanupTestCase()
