@@ -2,11 +2,9 @@
 
 #include "platform/AppError.h"
 #include "platform/Json.h"
+#include "platform/Paths.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -119,12 +117,7 @@ QString ChainStateFile::save(const ChainState &state) const
 {
     if (m_path.isEmpty())
         return {};
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    const bool ok = file.open(QIODevice::WriteOnly)
-                    && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                    && file.write(toJson(state)) >= 0 && file.commit();
-    return ok ? QString() : file.errorString();
+    return writeOwnerOnly(m_path, toJson(state));
 }
 
 bool ChainStateFile::remove() const

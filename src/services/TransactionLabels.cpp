@@ -3,12 +3,10 @@
 #include "platform/AppError.h"
 #include "platform/Diag.h"
 #include "platform/Json.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -118,13 +116,7 @@ QString TransactionLabels::save(const Accounts &accounts) const
 {
     if (m_path.isEmpty())
         return {};
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    const QByteArray json = toJson(accounts);
-    const bool ok = file.open(QIODevice::WriteOnly)
-                    && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                    && file.write(json) == json.size() && file.commit();
-    return ok ? QString() : file.errorString();
+    return writeOwnerOnly(m_path, toJson(accounts));
 }
 
 QByteArray TransactionLabels::toJson(const Accounts &accounts)

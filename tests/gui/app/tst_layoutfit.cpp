@@ -2,33 +2,9 @@
 // no label or button shows a line wider than itself, and nothing reaches past the window's right
 // edge (or past the viewport of the scroll area it sits in, which would scroll it sideways).
 //
-// A new screen is one row in fits_data().
+// The screens are those of support/EveryScreen.h.
 
-#include "gui/accounts/CreatePasswordScreen.h"
-#include "gui/accounts/CreateWalletScreen.h"
-#include "gui/accounts/LoadWalletScreen.h"
-#include "gui/accounts/PasswordEntryScreen.h"
-#include "gui/app/Application.h"
-#include "gui/app/MessageBar.h"
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/mining/MiningDashboard.h"
-#include "gui/onboarding/MainMenuScreen.h"
-#include "gui/onboarding/OnboardingScreen.h"
-#include "gui/settings/SettingsScreen.h"
-#include "gui/wallet/NodeStatus.h"
-#include "gui/wallet/QRScannerScreen.h"
-#include "gui/wallet/ReceiveScreen.h"
-#include "gui/wallet/SendTransactionScreen.h"
-#include "gui/wallet/TransactionDetailsScreen.h"
-#include "gui/wallet/WalletScreen.h"
-#include "mining/ProcessCubit.h"
-#include "services/PasswordRecord.h"
-#include "services/WalletService.h"
-#include "support/FakeServer.h"
-#include "support/Standins.h"
-#include "support/WalletFixture.h"
-#include "wallet/WalletCubit.h"
+#include "support/EveryScreen.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -48,71 +24,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString kOwn = QStringLiteral("3f9a0c7e5b21d48e6a0f3c9d7b1e2a4c5d6e7f8091a2b3c4d5e6f708192a3b4c");
-const QString kPeer = QStringLiteral("04d1e2f3a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9a0b1c2d3e4f5");
-const QString kReceivedId = QStringLiteral("7a1e5c22b0d94f8e9c3b6a5d4e3f2a1b");
-
-// The whole window in German over two fake nodes that disagree (the longest status line), with a
-// home and a PATH of its own.
-struct World {
-    World()
-        : bin(QStringList{})
-    {
-        env.set("HOME", QFile::encodeName(home.path()));
-        env.set("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-        env.set("ORVAN_LANGUAGE", "de");
-        node.get("/nodes", 404, "");
-        node.get("/chain", 200,
-                 chain({{tx(kPeer, kOwn, "10.0", "1736085780.0", kReceivedId.toStdString())},
-                        {tx(kOwn, kPeer, "1.5", "1736085840.0", "e5f6a7b8c9d0e1f2a3b4c5d6e7f80912")}}));
-        other.get("/nodes", 404, "");
-        other.get("/chain/tip", 200, R"({"length":2,"hash":"ffffffffffffffffffff"})");
-        wallet.preferences.setString(PrefKey::publicKey, kOwn);
-        wallet.preferences.setBool(PrefKey::accountCreated, true);
-        wallet.settings.defaultNodeUrls = {node.url(), other.url()};
-        wallet.settings.walletRefreshInterval = 1h;
-        wallet.settings.accountsFile = wallet.dir.filePath(QStringLiteral("accounts.json"));
-        wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
-        wallet.settings.labelsFile = wallet.dir.filePath(QStringLiteral("labels.json"));
-        app = std::make_unique<Application>(AppContext{wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
-        app->window().show();
-    }
-
-    ScreenContext &context() { return app->window().context(); }
-    Navigator &navigator() { return app->window().navigator(); }
-    WalletCubit &walletCubit() { return app->registry().get<WalletCubit>(); }
-    QWidget *open(QWidget *screen)
-    {
-        navigator().pushAndRemoveAll(new QWidget);
-        navigator().push(screen);
-        return screen;
-    }
-    template<class T = QWidget>
-    T *find(const char *name)
-    {
-        T *found = navigator().top()->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control named %s", name);
-        return found;
-    }
-
-    QTemporaryDir home;
-    ScopedEnv env;
-    StandinBin bin;
-    FakeServer node, other;
-    WalletFixture wallet;
-    std::unique_ptr<Application> app;
-};
-
-using Builder = std::function<void(World &)>;
-
-void wizardPage(World &world, int page)
-{
-    world.open(new CreateWalletScreen(world.context(), 0ms));
-    world.find<QStackedWidget>("wizardPages")->setCurrentIndex(page);
-}
-
-bool loaded(WalletCubit &cubit) { return std::holds_alternative<WalletLoaded>(cubit.state()); }
+using namespace everyscreen;
 
 QString describe(const QWidget *widget)
 {
@@ -224,7 +136,6 @@ void settle()
 }
 } // namespace
 
-Q_DECLARE_METATYPE(Builder)
 
 class LayoutFitTest : public QObject {
     Q_OBJECT
@@ -240,76 +151,17 @@ private slots:
     {
         QTest::addColumn<Builder>("build");
         QTest::addColumn<int>("width");
-        const QList<std::pair<const char *, Builder>> screens{
-            {"onboarding", [](World &w) { w.open(new OnboardingScreen(w.context())); }},
-            {"main menu", [](World &w) { w.open(new MainMenuScreen(w.context())); }},
-            {"create wallet: password", [](World &w) { wizardPage(w, 0); }},
-            {"create wallet: phrase", [](World &w) { wizardPage(w, 1); }},
-            {"create wallet: verify", [](World &w) { wizardPage(w, 2); }},
-            {"create wallet: done", [](World &w) { wizardPage(w, 3); }},
-            {"load wallet", [](World &w) { w.open(new LoadWalletScreen(w.context())); }},
-            {"create password", [](World &w) { w.open(new CreatePasswordScreen(w.context())); }},
-            {"password entry", [](World &w) { w.open(new PasswordEntryScreen(w.context())); }},
-            {"wallet home",
-             [](World &w) {
-                 w.walletCubit().walletService().labels().setLabel(kOwn, kReceivedId,
-                                                                   QStringLiteral("Miete für März, Anteil Nebenkosten"));
-                 w.open(new WalletScreen(w.context()));
-                 QTRY_VERIFY(loaded(w.walletCubit()));
-                 // The line under the balance says the nodes disagree.
-                 QTRY_VERIFY(w.find("nodeStatusButton")->property("warning").toBool());
-             }},
-            {"send", [](World &w) { w.open(new SendTransactionScreen(w.context())); }},
-            {"send, fields refused",
-             [](World &w) {
-                 w.open(new SendTransactionScreen(w.context()));
-                 w.find<QAbstractButton>("sendButton")->click();
-             }},
-            {"receive", [](World &w) { w.open(new ReceiveScreen(w.context())); }},
-            {"transaction details",
-             [](World &w) {
-                 w.open(new TransactionDetailsScreen(
-                     w.context(), Transaction(kOwn, kPeer, 1.5, QDateTime::fromSecsSinceEpoch(1736085840),
-                                              QStringLiteral("e5f6a7b8c9d0e1f2a3b4c5d6e7f80912"), true)));
-             }},
-            {"nodes",
-             [](World &w) {
-                 WalletService &service = w.walletCubit().walletService();
-                 QTRY_VERIFY(!service.nodes().disagreement().isEmpty());
-                 w.open(new NodeStatusScreen(w.context(), service));
-             }},
-            {"QR scanner", [](World &w) { w.open(new QRScannerScreen(w.context())); }},
-            {"mining dashboard",
-             [](World &w) {
-                 w.open(new MiningDashboard(w.context()));
-                 QTRY_VERIFY(!w.app->registry().get<ProcessCubit>().state().terminalOutput.isEmpty());
-             }},
-            {"settings", [](World &w) { w.open(new SettingsScreen(w.context())); }},
-            {"settings, password asked",
-             [](World &w) {
-                 w.wallet.preferences.setString(PrefKey::password, PasswordRecord::create(QStringLiteral("not-a-secret")));
-                 w.open(new SettingsScreen(w.context()));
-                 w.find<QAbstractButton>("showPhraseButton")->click();
-                 w.find<QAbstractButton>("changePasswordButton")->click();
-             }},
-            {"message bar",
-             [](World &w) {
-                 w.open(new QWidget);
-                 w.app->window().messages().show(
-                     QCoreApplication::translate("WalletScreen", "The saved transaction labels could not be read. "
-                                                                 "Labels you add now start a new list."),
-                     MessageBar::Kind::error, 4s, {.dismissible = true});
-             }},
-        };
-        for (const auto &[name, build] : screens)
+        forEachScreen([](const char *name, Builder build) {
             for (const int width : {1280, 420})
                 QTest::addRow("%s, %d px", name, width) << build << width;
+        });
     }
     void fits()
     {
         QFETCH(Builder, build);
         QFETCH(int, width);
-        World world;
+        World world("de");
+        world.historyLabel = QStringLiteral("Miete für März, Anteil Nebenkosten");
         QWidget &window = world.app->window();
         window.resize(width, 820);
         build(world);
@@ -326,7 +178,7 @@ private slots:
     // screen reader and its tooltip, and Tab still walks them top to bottom.
     void narrowSidebarKeepsItsEntries()
     {
-        World world;
+        World world("de");
         QWidget &window = world.app->window();
         window.resize(420, 820);
         world.open(new WalletScreen(world.context()));

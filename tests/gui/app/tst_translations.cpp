@@ -9,34 +9,13 @@
 // "3f9a0c...3b4c"), and the fixed English dates of the history ("Jan 05, 2025 14:03[:05 UTC]").
 // Nothing else.
 //
-// A new screen is one row in screens_data().
+// The screens are those of support/EveryScreen.h.
 
-#include "gui/accounts/CreatePasswordScreen.h"
-#include "gui/accounts/CreateWalletScreen.h"
-#include "gui/accounts/LoadWalletScreen.h"
-#include "gui/accounts/PasswordEntryScreen.h"
 #include "gui/app/Application.h"
 #include "gui/app/Language.h"
-#include "gui/app/MessageBar.h"
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/mining/MiningDashboard.h"
-#include "gui/onboarding/MainMenuScreen.h"
-#include "gui/settings/SettingsScreen.h"
-#include "gui/onboarding/OnboardingScreen.h"
-#include "gui/wallet/NodeStatus.h"
-#include "gui/wallet/QRScannerScreen.h"
-#include "gui/wallet/ReceiveScreen.h"
-#include "gui/wallet/SendTransactionScreen.h"
-#include "gui/wallet/TransactionDetailsScreen.h"
-#include "gui/wallet/WalletScreen.h"
-#include "mining/ProcessCubit.h"
-#include "services/PasswordRecord.h"
-#include "services/WalletService.h"
-#include "support/FakeServer.h"
+#include "support/EveryScreen.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
-#include "wallet/WalletCubit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -184,76 +163,7 @@ QStringList untranslatedTexts(int *translated = nullptr)
     return found;
 }
 
-// A home made of hexadecimal data, as the real ones are, so that only texts remain to be judged.
-const QString kOwn = QStringLiteral("3f9a0c7e5b21d48e6a0f3c9d7b1e2a4c5d6e7f8091a2b3c4d5e6f708192a3b4c");
-const QString kPeer = QStringLiteral("04d1e2f3a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9a0b1c2d3e4f5");
-
-// The whole window over a fake node (no network beyond loopback), a home and a PATH of its own.
-struct World {
-    World()
-        : bin(QStringList{}) // no cloudflared, no python: the dashboard says so in our words
-    {
-        env.set("HOME", QFile::encodeName(home.path()));
-        env.set("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-        node.get("/nodes", 404, "");
-        node.get("/chain", 200,
-                 chain({{tx(kPeer, kOwn, "10.0", "1736085780.0", "7a1e5c22b0d94f8e9c3b6a5d4e3f2a1b")},
-                        {tx(kOwn, kPeer, "1.5", "1736085840.0", "e5f6a7b8c9d0e1f2a3b4c5d6e7f80912")}}));
-        wallet.preferences.setString(PrefKey::publicKey, kOwn);
-        wallet.preferences.setBool(PrefKey::accountCreated, true);
-        wallet.settings.defaultNodeUrls = {node.url()};
-        wallet.settings.walletRefreshInterval = 1h;
-        wallet.settings.accountsFile = wallet.dir.filePath(QStringLiteral("accounts.json"));
-        wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
-        // Before the window is made, so its frame (the message bar) is wrapped too; again after
-        // the application's own translators, so that for the screens it is asked first.
-        QCoreApplication::installTranslator(&pseudo);
-        app = std::make_unique<Application>(AppContext{wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
-        QCoreApplication::removeTranslator(&pseudo);
-        QCoreApplication::installTranslator(&pseudo);
-        app->window().resize(1100, 800);
-        app->window().show();
-    }
-    ~World() { QCoreApplication::removeTranslator(&pseudo); }
-
-    ScreenContext &context() { return app->window().context(); }
-    Navigator &navigator() { return app->window().navigator(); }
-    WalletCubit &walletCubit() { return app->registry().get<WalletCubit>(); }
-    // A screen on top of a stand-in for what lies beneath it.
-    QWidget *open(QWidget *screen)
-    {
-        navigator().pushAndRemoveAll(new QWidget);
-        navigator().push(screen);
-        return screen;
-    }
-    template<class T = QWidget>
-    T *find(const char *name)
-    {
-        T *found = navigator().top()->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control named %s", name);
-        return found;
-    }
-
-    QTemporaryDir home;
-    ScopedEnv env;
-    StandinBin bin;
-    FakeServer node;
-    WalletFixture wallet;
-    std::unique_ptr<Application> app;
-    PseudoTranslator pseudo;
-};
-
-bool loaded(WalletCubit &cubit) { return std::holds_alternative<WalletLoaded>(cubit.state()); }
-
-// Builds a screen (or opens a dialog) and waits until it shows what it is to be checked with.
-using Builder = std::function<void(World &)>;
-
-void wizardPage(World &world, int page)
-{
-    world.open(new CreateWalletScreen(world.context(), 0ms));
-    world.find<QStackedWidget>("wizardPages")->setCurrentIndex(page);
-}
+using namespace everyscreen;
 
 // A widget made here the way screens are made, every text through tr().
 class WrappedWidget : public QWidget {
@@ -283,7 +193,6 @@ public:
 };
 } // namespace
 
-Q_DECLARE_METATYPE(Builder)
 
 class TranslationsTest : public QObject {
     Q_OBJECT
@@ -434,58 +343,13 @@ private slots:
     void screens_data()
     {
         QTest::addColumn<Builder>("build");
-        QTest::newRow("onboarding") << Builder([](World &w) { w.open(new OnboardingScreen(w.context())); });
-        QTest::newRow("main menu") << Builder([](World &w) { w.open(new MainMenuScreen(w.context())); });
-        QTest::newRow("create wallet: password") << Builder([](World &w) { wizardPage(w, 0); });
-        QTest::newRow("create wallet: phrase") << Builder([](World &w) { wizardPage(w, 1); });
-        QTest::newRow("create wallet: verify") << Builder([](World &w) { wizardPage(w, 2); });
-        QTest::newRow("create wallet: done") << Builder([](World &w) { wizardPage(w, 3); });
-        QTest::newRow("load wallet") << Builder([](World &w) { w.open(new LoadWalletScreen(w.context())); });
-        QTest::newRow("create password") << Builder([](World &w) { w.open(new CreatePasswordScreen(w.context())); });
-        QTest::newRow("password entry") << Builder([](World &w) { w.open(new PasswordEntryScreen(w.context())); });
-        QTest::newRow("wallet home") << Builder([](World &w) {
-            w.open(new WalletScreen(w.context()));
-            QTRY_VERIFY(loaded(w.walletCubit()));
-        });
-        QTest::newRow("send") << Builder([](World &w) { w.open(new SendTransactionScreen(w.context())); });
-        QTest::newRow("send, fields refused") << Builder([](World &w) {
-            w.open(new SendTransactionScreen(w.context()));
-            w.find<QAbstractButton>("sendButton")->click();
-        });
-        QTest::newRow("receive") << Builder([](World &w) { w.open(new ReceiveScreen(w.context())); });
-        QTest::newRow("transaction details") << Builder([](World &w) {
-            w.open(new TransactionDetailsScreen(
-                w.context(), Transaction(kOwn, kPeer, 1.5, QDateTime::fromSecsSinceEpoch(1736085840),
-                                         QStringLiteral("e5f6a7b8c9d0e1f2a3b4c5d6e7f80912"), true)));
-        });
-        QTest::newRow("nodes") << Builder([](World &w) {
-            WalletService &service = w.walletCubit().walletService();
-            QTRY_VERIFY(service.lastChain());
-            w.open(new NodeStatusScreen(w.context(), service));
-        });
-        QTest::newRow("QR scanner") << Builder([](World &w) { w.open(new QRScannerScreen(w.context())); });
-        QTest::newRow("mining dashboard") << Builder([](World &w) {
-            w.open(new MiningDashboard(w.context()));
-            // The installation check at opening has told its outcome.
-            QTRY_VERIFY(!w.app->registry().get<ProcessCubit>().state().terminalOutput.isEmpty());
-        });
-        QTest::newRow("settings, no password yet") << Builder([](World &w) { w.open(new SettingsScreen(w.context())); });
-        QTest::newRow("settings, password asked") << Builder([](World &w) {
-            w.wallet.preferences.setString(PrefKey::password, PasswordRecord::create(QStringLiteral("not-a-secret")));
-            w.open(new SettingsScreen(w.context()));
-            w.find<QAbstractButton>("showPhraseButton")->click();
-            w.find<QAbstractButton>("changePasswordButton")->click();
-        });
-        QTest::newRow("message bar") << Builder([](World &w) {
-            w.open(new QWidget);
-            w.app->window().messages().show(QCoreApplication::translate("Test", "Saved"), MessageBar::Kind::success,
-                                            4s, {.dismissible = true});
-        });
+        forEachScreen([](const char *name, Builder build) { QTest::newRow(name) << build; });
     }
     void screens()
     {
         QFETCH(Builder, build);
-        World world;
+        PseudoTranslator pseudo;
+        World world("en", &pseudo);
         build(world);
         if (QTest::currentTestFailed())
             return;
