@@ -72,6 +72,20 @@ bool endsScalar(unsigned char b)
     return end;
 }
 
+#if defined(__SSE2__)
+// Bit i set when p[i] is a decimal digit, for i < 32.
+[[gnu::always_inline]] inline std::uint32_t digitMask(const unsigned char *p)
+{
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const auto digits = [&](const unsigned char *at) {
+        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), zero);
+        return std::uint32_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d))));
+    };
+    return digits(p) | digits(p + 16) << 16;
+}
+#endif
+
 }  // namespace
 
 bool PlainBlockReader::cut()
@@ -117,6 +131,27 @@ bool PlainBlockReader::unsure()
     if (*p == '-')
         ++p;
     const unsigned char *digits = p;
+#if defined(__SSE2__)
+    if (m_end - digits >= 32) {
+        // Where the digits end, 32 bytes at once: a loop would be mispredicted at the end of
+        // nearly every number, as their lengths vary. Bit i: digits[i] is not a digit.
+        const std::uint32_t other = ~digitMask(digits);
+        const int whole = std::countr_zero(other);
+        if (whole == 0 || whole > kMaxIntegerDigits || (digits[0] == '0' && whole > 1))
+            return unsure();
+        p = digits + whole;
+        if (*p == '.') {
+            const int fraction = std::countr_zero(other >> (whole + 1));
+            if (fraction == 0 || whole + fraction > kMaxDigits)
+                return unsure();
+            p += 1 + fraction;
+        }
+        if (!endsScalar(*p))
+            return unsure();
+        m_p = p;
+        return true;
+    }
+#endif
     if (p < m_end && *p == '0') {
         ++p;
     } else {

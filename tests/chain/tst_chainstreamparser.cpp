@@ -168,21 +168,26 @@ void TestChainStreamParser::sameAsWholeBodyScan_data()
     QTest::newRow("block elements of every kind") << chain("{},[],5,'x',true,null");
 
     // Blocks at the edges of the shape the quick reader takes, and just past them (it leaves
-    // those to simdjson): each row also has a block of that shape before the odd one.
+    // those to simdjson): each row has blocks of that shape around the odd ones, so that the odd
+    // ones are read both with plenty of bytes after them and cut short.
+#define PAD "0123456789abcdef0123456789abcdef"  // keeps a number 32 bytes from its block's end
     const auto after = [](const char *blocks) {
         return chain(QByteArray("{'previous_hash':'00','transactions':[{'transaction':{'sender':'ann','recipient':'me',"
                                 "'amount':0.25,'timestamp':1700000000.5,'transaction_id':'p'}}]},")
-                         .append(blocks));
+                         .append(blocks)
+                         .append(",{'index':99,'previous_hash':'0123456789abcdef0123456789abcdef'}"));
     };
     QTest::newRow("plain: numbers at the digit limits")
-        << after("{'a':[123456789012345678,-123456789012345678,1234567890.123456789,-0,-0.0,0.5]}");
+        << after("{'a':[123456789012345678,-123456789012345678,1234567890.123456789,-0,-0.0,0.5],'z':'" PAD "'}");
     QTest::newRow("plain: numbers past the digit limits")
-        << after("{'a':1234567890123456789},{'b':-1234567890123456789},{'c':12345678901.123456789},{'d':9223372036854775808}");
-    QTest::newRow("plain: exponents") << after("{'a':1E5},{'b':1e-2},{'c':-2.5E+3}");
-    QTest::newRow("plain: bad numbers") << after("{'a':-}");
-    QTest::newRow("plain: leading zero") << after("{'a':00}");
-    QTest::newRow("plain: point without digits") << after("{'a':1.}");
-    QTest::newRow("plain: number glued to a word") << after("{'a':1true}");
+        << after("{'a':1234567890123456789,'z':'" PAD "'},{'b':-1234567890123456789,'z':'" PAD "'},"
+                 "{'c':12345678901.123456789,'z':'" PAD "'},{'d':9223372036854775808,'z':'" PAD "'},"
+                 "{'e':-123456789012345678901234567890,'z':'" PAD "'}");
+    QTest::newRow("plain: exponents") << after("{'a':1E5,'z':'" PAD "'},{'b':1e-2},{'c':-2.5E+3}");
+    QTest::newRow("plain: bare minus") << after("{'a':-,'z':'" PAD "'}");
+    QTest::newRow("plain: leading zero") << after("{'a':00,'z':'" PAD "'}");
+    QTest::newRow("plain: point without digits") << after("{'a':1.,'z':'" PAD "'}");
+    QTest::newRow("plain: number glued to a word") << after("{'a':1true,'z':'" PAD "'}");
     QTest::newRow("plain: words") << after("{'a':[true,false,null]},{'transactions':null}");
     QTest::newRow("plain: word glued") << after("{'a':nullx}");
     QTest::newRow("plain: DEL and every printable byte")
@@ -211,6 +216,7 @@ void TestChainStreamParser::sameAsWholeBodyScan_data()
     QTest::newRow("plain: missing comma") << after("{'a':1 'b':2}");
     QTest::newRow("plain: missing colon") << after("{'a' 1}");
     QTest::newRow("plain: trailing comma") << after("{'a':[1,]}");
+#undef PAD
 
     // Broken rules.
     QTest::newRow("block not an object") << chain("{},[]");
