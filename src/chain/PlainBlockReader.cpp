@@ -1,6 +1,7 @@
 #include "chain/PlainBlockReader.h"
 
 #include <bit>
+#include <span>
 #include <cstdint>
 #include <cstring>
 
@@ -45,8 +46,9 @@ bool endsScalar(unsigned char b)
 [[gnu::always_inline]] inline const unsigned char *stringStop(const unsigned char *p, const unsigned char *end)
 {
 #if defined(__SSE2__)
-    // 16 bytes, then 64 at a time: a key ends in the first step, a 64-character hash in the
-    // second; a loop whose length followed the text would be mispredicted on every other text.
+    // 64 bytes at a time. A text of exactly 64 characters (the hashes and addresses that make up
+    // most of a chain) is taken by its closing quote alone, so the next step need not wait for
+    // the scan: only for the branch, which is predicted.
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control = _mm_set1_epi8(0x20);  // compared signed: also every byte from 0x80
@@ -55,10 +57,12 @@ bool endsScalar(unsigned char b)
         return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), _mm_cmplt_epi8(v, control)))));
     };
-    if (end - p >= 16) {
-        if (const std::uint64_t first = stops(p))
-            return p + std::countr_zero(first);
-        p += 16;
+    if (end - p >= 65) {
+        if (const std::uint64_t found = stops(p) | stops(p + 16) << 16 | stops(p + 32) << 32 | stops(p + 48) << 48)
+            return p + std::countr_zero(found);
+        if (p[64] == '"')
+            return p + 64;
+        p += 64;
     }
     for (; end - p >= 64; p += 64) {
         if (const std::uint64_t found = stops(p) | stops(p + 16) << 16 | stops(p + 32) << 32 | stops(p + 48) << 48)
@@ -87,6 +91,46 @@ bool endsScalar(unsigned char b)
 #endif
 
 }  // namespace
+
+// A key the walk expects at some place in an object, in the order nodes write them: when the
+// bytes there are exactly `"key"`, one 16-byte compare takes it and the cursor moves on by a
+// constant, instead of a scan for the closing quote that the next step would have to wait for.
+struct PlainBlockReader::ExpectedKey {
+    char quoted[16] = {};
+    std::size_t size = 0;  // of the key, without the quotes
+
+    explicit constexpr ExpectedKey(std::string_view key) : size(key.size())
+    {
+        quoted[0] = '"';
+        for (std::size_t i = 0; i < key.size(); ++i)
+            quoted[i + 1] = key[i];
+        quoted[key.size() + 1] = '"';
+    }
+    // p has 16 readable bytes.
+    bool at(const unsigned char *p) const
+    {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quoted));
+        const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)));
+        const unsigned counted = (1u << (size + 2)) - 1;
+        return (same & counted) == counted;
+#else
+        return std::memcmp(p, quoted, size + 2) == 0;
+#endif
+    }
+};
+
+namespace {
+
+constexpr PlainBlockReader::ExpectedKey kEntryKeys[] = {PlainBlockReader::ExpectedKey("transaction")};
+constexpr PlainBlockReader::ExpectedKey kTransactionKeys[] = {
+    PlainBlockReader::ExpectedKey("sender"), PlainBlockReader::ExpectedKey("recipient"),
+    PlainBlockReader::ExpectedKey("amount"), PlainBlockReader::ExpectedKey("timestamp"),
+    PlainBlockReader::ExpectedKey("transaction_id")};
+
+}  // namespace
+
 
 bool PlainBlockReader::cut()
 {
@@ -191,7 +235,8 @@ bool PlainBlockReader::unsure()
 
 // At '{'. member(key, depth) reads each member's value, from its first byte.
 template <class Member>
-[[gnu::always_inline]] inline bool PlainBlockReader::object(int depth, Member &&member)
+[[gnu::always_inline]] inline bool PlainBlockReader::object(int depth, std::span<const ExpectedKey> expected,
+                                                            Member &&member)
 {
     if (depth > kMaxNesting)
         return unsure();
@@ -202,11 +247,17 @@ template <class Member>
         ++m_p;
         return true;
     }
-    for (;;) {
+    for (std::size_t index = 0;; ++index) {
         std::string_view key;
         if (*m_p != '"')
             return unsure();
-        if (!string(key) || !space())
+        if (index < expected.size() && m_end - m_p >= 16 && expected[index].at(m_p)) {
+            key = std::string_view(reinterpret_cast<const char *>(m_p) + 1, expected[index].size);
+            m_p += expected[index].size + 2;
+        } else if (!string(key)) {
+            return false;
+        }
+        if (!space())
             return false;
         if (*m_p != ':')
             return unsure();
@@ -278,7 +329,7 @@ template <class Element>
 [[gnu::noinline]] bool PlainBlockReader::container(int depth)
 {
     if (*m_p == '{')
-        return object(depth + 1, [this](std::string_view, int d) { return value(d); });
+        return object(depth + 1, {}, [this](std::string_view, int d) { return value(d); });
     return array(depth + 1, [this](int d) { return value(d); });
 }
 
@@ -288,7 +339,7 @@ template <class Element>
     if (*m_p != '{')
         return unsure();  // a chain rule fails
     bool seen = false;
-    return object(depth + 1, [&](std::string_view key, int d) {
+    return object(depth + 1, kEntryKeys, [&](std::string_view key, int d) {
         if (seen || !is(key, "transaction"))
             return value(d);
         seen = true;
@@ -315,7 +366,7 @@ template <class Element>
         kind = Kind::Text;
         return string(text);
     };
-    const bool read = object(depth + 1, [&](std::string_view key, int d) {
+    const bool read = object(depth + 1, kTransactionKeys, [&](std::string_view key, int d) {
         if (senderKind == Kind::Absent && is(key, "sender"))
             return party(senderKind, sender, d);
         if (recipientKind == Kind::Absent && is(key, "recipient"))
@@ -342,7 +393,7 @@ PlainBlockReader::Outcome PlainBlockReader::read(const char *data, std::size_t s
     m_previousHash = {};
     bool seen = false;
     bool hashSeen = false;
-    const bool read = object(1, [&](std::string_view key, int depth) {
+    const bool read = object(1, {}, [&](std::string_view key, int depth) {
         if (!hashSeen && is(key, "previous_hash")) {
             hashSeen = true;
             return *m_p == '"' ? string(m_previousHash) : value(depth);

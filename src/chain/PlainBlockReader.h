@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 // (numbers, texts, the rules on them) are still read by ChainRules.
 class PlainBlockReader {
 public:
+    struct ExpectedKey;  // a key at its usual place in an object
     enum class Outcome {
         Read,    // the whole element: length() and ownTransactions()
         Unsure,  // not the plain shape: read it the thorough way
@@ -39,7 +41,7 @@ public:
     std::string_view previousHash() const { return m_previousHash; }
 
 private:
-    template <class Member> bool object(int depth, Member &&member);
+    template <class Member> bool object(int depth, std::span<const ExpectedKey> expected, Member &&member);
     template <class Element> bool array(int depth, Element &&element);
     bool value(int depth);
     bool container(int depth);

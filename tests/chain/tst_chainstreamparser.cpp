@@ -212,6 +212,18 @@ void TestChainStreamParser::sameAsWholeBodyScan_data()
         << after("{'m':" + nested(40, "1") + ",'transactions':[" + QByteArray(own) + "]}");
     QTest::newRow("plain: spaces everywhere")
         << after(" { 'transactions' :\n[ {\t'transaction' : { 'sender' : 'me' ,\r'recipient':'x' , 'amount' : 3.5 , 'timestamp' : 4 , 'transaction_id' : 's' } } ] } ");
+    // Texts of 64 characters are taken by their closing quote when nothing else stops the scan.
+#define HASH "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+    QTest::newRow("plain: texts of 63, 64 and 65 characters")
+        << after("{'a':'" HASH "','b':'" HASH "x','c':'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde','transactions':[{'transaction':{'sender':'" HASH "',"
+                 "'recipient':'me','amount':1.25,'timestamp':5,'transaction_id':'" HASH "'}}],'z':'" PAD PAD "'}");
+    QTest::newRow("plain: 64 characters with a bad escape inside")
+        << after("{'a':'0123456789abcdef0123456789abcdef01234567\\q0123456789abcdef012345','z':'" PAD PAD "'}");
+    QTest::newRow("plain: 64 characters with a control character inside")
+        << after("{'a':'0123456789abcdef0123456789abcdef01234567" "\x01" "0123456789abcdef0123456','z':'" PAD PAD "'}");
+    QTest::newRow("plain: 64 characters with non-ASCII inside")
+        << after("{'a':'0123456789abcdef0123456789abcdef01234567" "\xc3\xa9" "0123456789abcdef012345','z':'" PAD PAD "'}");
+#undef HASH
     QTest::newRow("plain: control character in a text") << after("{'a':'\x01'}");
     QTest::newRow("plain: missing comma") << after("{'a':1 'b':2}");
     QTest::newRow("plain: missing colon") << after("{'a' 1}");
