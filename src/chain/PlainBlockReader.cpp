@@ -1,9 +1,9 @@
 #include "chain/PlainBlockReader.h"
 
 #include <bit>
-#include <span>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,6 +29,13 @@ template <std::size_t N>
 bool is(std::string_view key, const char (&name)[N])
 {
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+// Addresses of one length mostly differ in their first byte: checked inline, that spares a
+// memcmp call on nearly every transaction.
+bool same(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
 }
 
 bool isDigit(unsigned char b)
@@ -379,7 +386,7 @@ template <class Element>
         return true;  // ChainRules passes it over
     if (senderKind == Kind::Other || recipientKind == Kind::Other)
         return unsure();  // a chain rule fails
-    if (sender == m_own || recipient == m_own)
+    if (same(sender, m_own) || same(recipient, m_own))
         m_owns.push_back({std::size_t(start - m_begin), std::size_t(m_p - start)});
     return true;
 }
