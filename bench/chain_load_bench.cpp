@@ -3,7 +3,8 @@
 //   restore      a fresh wallet with no kept tip reads the whole chain: time, peak memory, stall;
 //   unchanged    a refresh of the same wallet while the chain stays as it is;
 //   new block    a refresh after one block was appended: bytes moved and time to the balance;
-//   restart      a new wallet on the same kept-state file, the chain unchanged.
+//   restart      a new wallet on the same kept-state file, the chain unchanged;
+//   parse only   ChainStreamParser alone over the same body in 1 MiB pieces, as the sync feeds it.
 // It prints targets beside the figures; it never fails on them (only on a wrong balance).
 //
 //   chain_load_bench [--sizes 300,1000] [--reps 3] [--verbose]
@@ -17,6 +18,7 @@
 #include "ProcStatus.h"
 #include "SplitMix.h"
 
+#include "chain/ChainStreamParser.h"
 #include "platform/Async.h"
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
@@ -586,6 +588,8 @@ struct SizeResult {
     std::size_t bodyBytes = 0;
     Expected expected;
     double rawSeconds = -1;
+    double parseSeconds = -1;  // ChainStreamParser alone, best of reps
+    std::size_t parseBytes = 0;  // the chain after the new block
     Phase restore;    // a fresh wallet, no kept tip: the whole chain
     Phase unchanged;  // the same wallet again, nothing new
     Phase newBlock;   // the same wallet after one block was appended
@@ -595,6 +599,29 @@ struct SizeResult {
 const QString kOwn = QStringLiteral("0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed");
 // A stand-in signing key: only read from the store, never printed.
 const QString kPrivateKey = QStringLiteral("be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c");
+
+// The parse alone, on this thread: the body fed from memory in the pieces the sync hands it
+// (1 MiB), up to the transactions found. -1 when the outcome is not what the chain holds.
+double parseOnlySeconds(const ServedChain &chain, const Expected &expected, int reps)
+{
+    constexpr std::size_t kPiece = 1 << 20;
+    const std::string suffix = chain.suffix();
+    double best = -1;
+    for (int i = 0; i < reps; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ChainStreamParser parser(kOwn);
+        for (const auto &piece : chain.pieces)
+            for (std::size_t at = 0; at < piece->size(); at += kPiece)
+                parser.feed(piece->data() + at, std::min(kPiece, piece->size() - at));
+        parser.feed(suffix.data(), suffix.size());
+        const ChainStreamResult result = parser.finish();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (result.blocks != expected.blocks || std::size_t(result.transactions.size()) != expected.ownTransactions)
+            return -1;
+        best = best < 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
 
 QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServer &server, StallMeter &stall)
 {
@@ -637,6 +664,9 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     std::fprintf(stderr, "restart, chain unchanged...\n");
     r.restart = co_await measure(wallet, server, stall, grown, [&] { wallet.start(); });
     wallet.stop();
+    std::fprintf(stderr, "parse only, best of %d...\n", options.reps);
+    r.parseBytes = server.current()->wholeBytes();
+    r.parseSeconds = parseOnlySeconds(*server.current(), grown, options.reps);
     server.setChain(std::make_shared<ServedChain>());
     co_return r;
 }
@@ -720,6 +750,12 @@ void print(FILE *out, const SizeResult &r, int reps)
     row(out, "restart, chain unchanged: bytes", kilobytes(s.totalBytes()), "", "<= 64 KB",
         met(s.totalBytes() <= 64'000));
     row(out, "  start -> balance", format("%.1f ms", s.seconds * 1e3), "", "", "");
+    if (r.parseSeconds > 0)
+        row(out, "parse only (ChainStreamParser)", format("%.3f s", r.parseSeconds),
+            format("%.2f GB/s", double(r.parseBytes) / 1e9 / r.parseSeconds),
+            haveRaw ? format("raw transfer %.2f GB/s", body / 1e9 / r.rawSeconds).c_str() : "", "");
+    else
+        row(out, "parse only (ChainStreamParser)", "failed", "", "", "");
     std::fprintf(out, "  (bytes are response bodies; each request adds some 150-250 bytes of headers)\n");
     detail(out, "restore", l);
     detail(out, "unchanged", r.unchanged);

@@ -102,26 +102,30 @@ void ChainRules::readBlock(dom::element block, std::string_view own, std::vector
         dom::element tx;
         if (entryObject.at_key("transaction").get(tx) != simdjson::SUCCESS || tx.is_null())
             continue;
-        dom::object txObject;
-        if (tx.get(txObject) != simdjson::SUCCESS)
-            fail("\"transaction\" is not an object");
-
-        dom::element senderValue;
-        dom::element recipientValue;
-        if (txObject.at_key("sender").get(senderValue) != simdjson::SUCCESS
-            || txObject.at_key("recipient").get(recipientValue) != simdjson::SUCCESS)
-            continue;
-        std::string_view sender;
-        std::string_view recipient;
-        if (senderValue.get(sender) != simdjson::SUCCESS
-            || recipientValue.get(recipient) != simdjson::SUCCESS)
-            fail("sender or recipient is not a text");
-
-        const bool isSent = same(sender, own);
-        if (!isSent && !same(recipient, own))
-            continue;
-        found.push_back(readOwn(txObject, sender, recipient, isSent));
+        readTransaction(tx, own, found);
     }
+}
+
+void ChainRules::readTransaction(dom::element tx, std::string_view own, std::vector<Match> &found)
+{
+    dom::object txObject;
+    if (tx.get(txObject) != simdjson::SUCCESS)
+        fail("\"transaction\" is not an object");
+
+    dom::element senderValue;
+    dom::element recipientValue;
+    if (txObject.at_key("sender").get(senderValue) != simdjson::SUCCESS
+        || txObject.at_key("recipient").get(recipientValue) != simdjson::SUCCESS)
+        return;
+    std::string_view sender;
+    std::string_view recipient;
+    if (senderValue.get(sender) != simdjson::SUCCESS || recipientValue.get(recipient) != simdjson::SUCCESS)
+        fail("sender or recipient is not a text");
+
+    const bool isSent = same(sender, own);
+    if (!isSent && !same(recipient, own))
+        return;
+    found.push_back(readOwn(txObject, sender, recipient, isSent));
 }
 
 Transaction ChainRules::toTransaction(std::string_view sender, std::string_view recipient,

@@ -27,6 +27,8 @@ public:
     // Appends the elements of `block` in which `own` (UTF-8) is sender or recipient, in order.
     // Throws FormatError with the rule's text when the block breaks a rule.
     static void readBlock(simdjson::dom::element block, std::string_view own, std::vector<Match> &found);
+    // The same for the value of one entry's "transaction" that is neither missing nor null.
+    static void readTransaction(simdjson::dom::element tx, std::string_view own, std::vector<Match> &found);
 
     // Built apart from the walk: a local QDateTime asks the C library for the time zone (a system
     // call each time), and between steps of the walk that would evict what the walk has cached.

@@ -1,6 +1,7 @@
 #include "chain/ChainStreamParser.h"
 
 #include "chain/ChainRules.h"
+#include "chain/PlainBlockReader.h"
 
 #include "platform/AppError.h"
 
@@ -297,7 +298,7 @@ struct ChainStreamParser::Impl {
     enum class ArrayKind { Chain, Member, Root };
     enum class SpanKind { Key, MemberValue, Element, Root };
 
-    explicit Impl(QString ownAddress) : ownUtf8(ownAddress.toUtf8()) {}
+    explicit Impl(QString ownAddress) : ownUtf8(ownAddress.toUtf8()), plain(own()) {}
 
     std::string_view own() const { return {ownUtf8.constData(), std::size_t(ownUtf8.size())}; }
 
@@ -311,7 +312,9 @@ struct ChainStreamParser::Impl {
     void beginSpan(SpanKind kind, unsigned char b);
     void endSpan();
     void beginElement(unsigned char opener, bool deep);
-    void elementParsed(dom::element value, const char *bytes, std::size_t size, bool inPlace);
+    bool isChainBlock() const { return state != State::MemberValue && arrayKind == ArrayKind::Chain; }
+    bool plainBlock(const char *bytes);
+    void elementRead(const char *bytes, std::size_t size, bool inPlace);
     error_code parse(dom::parser &parser, const char *bytes, std::size_t size, dom::element &out);
     error_code parseWrapped(dom::element &out);
     error_code parseCut(const char *bytes, std::size_t size, dom::element &out);
@@ -321,6 +324,7 @@ struct ChainStreamParser::Impl {
     ChainStreamResult finish();
 
     QByteArray ownUtf8;
+    PlainBlockReader plain;
     dom::parser deepParser;
     dom::parser shallowParser;
 
@@ -353,6 +357,8 @@ struct ChainStreamParser::Impl {
     char elementOpener = '{';
     std::size_t elementStart = 0;  // index in the current piece when not held
     ElementScan scan;
+    bool plainUnsure = false;  // the plain reader gave this element up: no second try
+    std::size_t lastBlockSize = 0;
     PaddedBuffer held;
     PaddedBuffer scratch;
 
@@ -366,13 +372,11 @@ struct ChainStreamParser::Impl {
     QByteArray firstPreviousHash;
     std::optional<std::string> ruleError;
     std::vector<ChainRules::Match> matches;
-    struct Own {
-        std::string sender, recipient, id;
-        double amount;
-        qint64 ms;
-        bool isSent;
-    };
-    std::vector<Own> owns;
+    // Made as each block is read, on the parse's own thread while the transfer goes on, rather
+    // than all at the end: a local QDateTime costs microseconds (the C library checks the time
+    // zone file each time).
+    QList<Transaction> found;
+    void take(const std::vector<ChainRules::Match> &own);
 };
 
 void ChainStreamParser::Impl::feed(const char *bytes, std::size_t size)
@@ -635,11 +639,24 @@ void ChainStreamParser::Impl::beginElement(unsigned char opener, bool deep)
     elementHeld = false;
     elementOpener = char(opener);
     scan = ElementScan{1, false, false};
+    plainUnsure = false;
 }
 
 std::size_t ChainStreamParser::Impl::element(const unsigned char *data, std::size_t size, std::size_t i)
 {
     const char *bytes = reinterpret_cast<const char *>(data);
+    // A block that starts in this piece and seems to fit: the plain reader finds its end itself,
+    // so the splitter does not pass over it first.
+    const bool mayBePlain = elementOpener == '{' && isChainBlock();
+    if (mayBePlain && !elementHeld && i == elementStart + 1 && size - elementStart >= lastBlockSize) {
+        const PlainBlockReader::Outcome outcome = plain.read(bytes + elementStart, size - elementStart);
+        if (outcome == PlainBlockReader::Outcome::Read && plainBlock(bytes + elementStart)) {
+            inElement = false;
+            elementRead(bytes + elementStart, plain.length(), true);
+            return elementStart + plain.length();
+        }
+        plainUnsure = outcome != PlainBlockReader::Outcome::Cut;
+    }
     std::size_t at = size;
     const ElementScan::Stop stop = scan.run(data, i, size, at);
     if (stop == ElementScan::More) {
@@ -678,16 +695,59 @@ std::size_t ChainStreamParser::Impl::element(const unsigned char *data, std::siz
         s1.utf8Need = 0;
         return at;
     }
+    if (mayBePlain && !plainUnsure && plain.read(begin, length) == PlainBlockReader::Outcome::Read
+        && plain.length() == length && plainBlock(begin)) {
+        elementRead(begin, length, inPlace);
+        return at;
+    }
     if (const error_code e = parse(elementDeep ? deepParser : shallowParser, begin, length, value)) {
         failed(e);
         return at;
     }
-    elementParsed(value, begin, length, inPlace);
+    if (isChainBlock())
+        chainElement(value);
+    elementRead(begin, length, inPlace);
     return at;
 }
 
-void ChainStreamParser::Impl::elementParsed(dom::element value, const char *bytes, std::size_t size,
-                                            bool inPiece)
+// A block the plain reader has read (in `plain`): counted, its own transactions read by ChainRules
+// as the whole block would be. False, with nothing changed, when ChainRules finds fault with one.
+bool ChainStreamParser::Impl::plainBlock(const char *bytes)
+{
+    if (!ruleError) {
+        const qsizetype before = found.size();
+        for (const PlainBlockReader::Span &span : plain.ownTransactions()) {
+            scratch.clear();
+            scratch.append(bytes + span.begin, span.size);
+            scratch.terminate();
+            dom::element tx;
+            matches.clear();
+            bool read = parse(shallowParser, scratch.data(), scratch.size(), tx) == simdjson::SUCCESS;
+            try {
+                if (read)
+                    ChainRules::readTransaction(tx, own(), matches);
+            } catch (const FormatError &) {
+                read = false;  // the thorough way gives the same failure, in its place in the block
+            }
+            if (!read) {
+                found.erase(found.begin() + before, found.end());
+                return false;
+            }
+            take(matches);
+        }
+    }
+    if (blocks++ == 0)
+        firstPreviousHash = QByteArray(plain.previousHash().data(), qsizetype(plain.previousHash().size()));
+    return true;
+}
+
+void ChainStreamParser::Impl::take(const std::vector<ChainRules::Match> &own)
+{
+    for (const ChainRules::Match &m : own)
+        found.append(ChainRules::toTransaction(m.sender, m.recipient, m.amount, m.ms, m.id, m.isSent));
+}
+
+void ChainStreamParser::Impl::elementRead(const char *bytes, std::size_t size, bool inPiece)
 {
     s1.afterScalar = false;
     if (state == State::MemberValue) {
@@ -695,7 +755,7 @@ void ChainStreamParser::Impl::elementParsed(dom::element value, const char *byte
         return;
     }
     if (arrayKind == ArrayKind::Chain) {
-        chainElement(value);
+        lastBlockSize = size;
         if (inPiece) {
             lastInPiece = bytes;
             lastInPieceSize = size;
@@ -721,12 +781,10 @@ void ChainStreamParser::Impl::chainElement(dom::element value)
         ChainRules::readBlock(value, own(), matches);
     } catch (const FormatError &e) {
         ruleError = e.what();
+        found = {};
         return;
     }
-    // The document is overwritten by the next element: keep copies.
-    for (const ChainRules::Match &m : matches)
-        owns.push_back({std::string(m.sender), std::string(m.recipient), std::string(m.id), m.amount,
-                        m.ms, m.isSent});
+    take(matches);
 }
 
 error_code ChainStreamParser::Impl::parse(dom::parser &parser, const char *bytes, std::size_t size,
@@ -842,12 +900,8 @@ ChainStreamResult ChainStreamParser::Impl::finish()
     result.firstPreviousHash = firstPreviousHash;
     if (blocks)
         result.lastBlock = QByteArray(last.data(), qsizetype(last.size()));
-    if (!ruleError) {
-        result.transactions.reserve(qsizetype(owns.size()));
-        for (const Own &o : owns)
-            result.transactions.append(
-                ChainRules::toTransaction(o.sender, o.recipient, o.amount, o.ms, o.id, o.isSent));
-    }
+    if (!ruleError)
+        result.transactions = std::move(found);
     return result;
 }
 

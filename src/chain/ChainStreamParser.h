@@ -24,10 +24,10 @@ struct ChainStreamResult {
 // ChainScanner::parse() + collect() give for the same body, with the same failure texts.
 //
 // Memory does not grow with the chain: the root object and its "chain" array are split by a small
-// scanner of their own, and each element is parsed alone (simdjson DOM, one parser kept) and
-// dropped once walked. What is held at a time is one element (or one member value of the root
-// object that is not an array, or one element of such an array), the own transactions found so far
-// and the last block's bytes.
+// scanner of their own, and each element is read alone and dropped, a block of the usual shape by
+// PlainBlockReader, anything else by simdjson DOM (one parser kept) and ChainRules. What is held at
+// a time is one element (or one member value of the root object that is not an array, or one
+// element of such an array), the own transactions found so far and the last block's bytes.
 //
 // Syntax failures match the whole-body parse exactly, including its order: a UTF-8, unescaped
 // character or unclosed string failure anywhere in the body is reported before any structural one;

@@ -167,6 +167,69 @@ void TestChainStreamParser::sameAsWholeBodyScan_data()
     QTest::newRow("chain twice, second broken") << json("{'chain':[],'chain':[{'a':tru}]}");
     QTest::newRow("block elements of every kind") << chain("{},[],5,'x',true,null");
 
+    // Blocks at the edges of the shape the quick reader takes, and just past them (it leaves
+    // those to simdjson): each row has blocks of that shape around the odd ones, so that the odd
+    // ones are read both with plenty of bytes after them and cut short.
+#define PAD "0123456789abcdef0123456789abcdef"  // keeps a number 32 bytes from its block's end
+    const auto after = [](const char *blocks) {
+        return chain(QByteArray("{'previous_hash':'00','transactions':[{'transaction':{'sender':'ann','recipient':'me',"
+                                "'amount':0.25,'timestamp':1700000000.5,'transaction_id':'p'}}]},")
+                         .append(blocks)
+                         .append(",{'index':99,'previous_hash':'0123456789abcdef0123456789abcdef'}"));
+    };
+    QTest::newRow("plain: numbers at the digit limits")
+        << after("{'a':[123456789012345678,-123456789012345678,1234567890.123456789,-0,-0.0,0.5],'z':'" PAD "'}");
+    QTest::newRow("plain: numbers past the digit limits")
+        << after("{'a':1234567890123456789,'z':'" PAD "'},{'b':-1234567890123456789,'z':'" PAD "'},"
+                 "{'c':12345678901.123456789,'z':'" PAD "'},{'d':9223372036854775808,'z':'" PAD "'},"
+                 "{'e':-123456789012345678901234567890,'z':'" PAD "'}");
+    QTest::newRow("plain: exponents") << after("{'a':1E5,'z':'" PAD "'},{'b':1e-2},{'c':-2.5E+3}");
+    QTest::newRow("plain: bare minus") << after("{'a':-,'z':'" PAD "'}");
+    QTest::newRow("plain: leading zero") << after("{'a':00,'z':'" PAD "'}");
+    QTest::newRow("plain: point without digits") << after("{'a':1.,'z':'" PAD "'}");
+    QTest::newRow("plain: number glued to a word") << after("{'a':1true,'z':'" PAD "'}");
+    QTest::newRow("plain: words") << after("{'a':[true,false,null]},{'transactions':null}");
+    QTest::newRow("plain: word glued") << after("{'a':nullx}");
+    QTest::newRow("plain: DEL and every printable byte")
+        << after("{'a':'\x7f !#$%&()*+,-./0123456789:;<=>?@AZ[]^_`az{|}~'}");
+    QTest::newRow("plain: escaped quote in an own sender")
+        << after("{'transactions':[{'transaction':{'sender':'m\u0065','recipient':'x\\'y','amount':1.0,'timestamp':2,'transaction_id':'q'}}]}");
+    QTest::newRow("plain: keys twice, the first counts")
+        << after("{'transactions':null,'transactions':[5]},"
+                 "{'transactions':[{'transaction':null,'transaction':5},"
+                 "{'transaction':{'sender':'me','sender':7,'recipient':'bob','recipient':null,'amount':2.5,'timestamp':3,'transaction_id':'r','amount':1}}]},"
+                 "{'transactions':[{'transaction':{'sender':'bob','sender':'me','recipient':'ann','recipient':'me','amount':1.5,'timestamp':1,'transaction_id':'t'}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','recipient':'bob','amount':1.5,'timestamp':1,'transaction_id':'u'}}]}");
+    QTest::newRow("plain: non-text sender, no recipient")
+        << after("{'transactions':[{'transaction':{'sender':7}},{'transaction':{'recipient':[]}}]}");
+    QTest::newRow("plain: own with a broken rule after a good own")
+        << after("{'transactions':[" + QByteArray(own) + ",{'transaction':{'sender':'me','recipient':'bob','amount':2,'timestamp':3,'transaction_id':'r'}}]}");
+    QTest::newRow("plain: entry not an object") << after("{'transactions':[" + QByteArray(own) + ",7]}");
+    QTest::newRow("plain: transaction an array") << after("{'transactions':[{'transaction':[]}]}");
+    QTest::newRow("plain: transactions an object") << after("{'transactions':{}}");
+    QTest::newRow("plain: nested members") << after("{'m':{'a':[[],{},[{'b':[1,{'c':null}]}]]},'transactions':[" + QByteArray(own) + "]}");
+    QTest::newRow("plain: deeply nested member")
+        << after("{'m':" + nested(40, "1") + ",'transactions':[" + QByteArray(own) + "]}");
+    QTest::newRow("plain: spaces everywhere")
+        << after(" { 'transactions' :\n[ {\t'transaction' : { 'sender' : 'me' ,\r'recipient':'x' , 'amount' : 3.5 , 'timestamp' : 4 , 'transaction_id' : 's' } } ] } ");
+    // Texts of 64 characters are taken by their closing quote when nothing else stops the scan.
+#define HASH "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+    QTest::newRow("plain: texts of 63, 64 and 65 characters")
+        << after("{'a':'" HASH "','b':'" HASH "x','c':'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde','transactions':[{'transaction':{'sender':'" HASH "',"
+                 "'recipient':'me','amount':1.25,'timestamp':5,'transaction_id':'" HASH "'}}],'z':'" PAD PAD "'}");
+    QTest::newRow("plain: 64 characters with a bad escape inside")
+        << after("{'a':'0123456789abcdef0123456789abcdef01234567\\q0123456789abcdef012345','z':'" PAD PAD "'}");
+    QTest::newRow("plain: 64 characters with a control character inside")
+        << after("{'a':'0123456789abcdef0123456789abcdef01234567" "\x01" "0123456789abcdef0123456','z':'" PAD PAD "'}");
+    QTest::newRow("plain: 64 characters with non-ASCII inside")
+        << after("{'a':'0123456789abcdef0123456789abcdef01234567" "\xc3\xa9" "0123456789abcdef012345','z':'" PAD PAD "'}");
+#undef HASH
+    QTest::newRow("plain: control character in a text") << after("{'a':'\x01'}");
+    QTest::newRow("plain: missing comma") << after("{'a':1 'b':2}");
+    QTest::newRow("plain: missing colon") << after("{'a' 1}");
+    QTest::newRow("plain: trailing comma") << after("{'a':[1,]}");
+#undef PAD
+
     // Broken rules.
     QTest::newRow("block not an object") << chain("{},[]");
     QTest::newRow("scalar block") << chain("'me'");
