@@ -21,7 +21,7 @@ QString describe(std::size_t blocks, const QList<Transaction> &found)
     for (const Transaction &t : found)
         out += QStringLiteral("|%1>%2 %3 %4 %5 %6")
                    .arg(t.sender(), t.recipient(), QString::number(t.amount(), 'g', 17),
-                        QString::number(t.timestamp().toMSecsSinceEpoch()), t.transactionId(),
+                        QString::number(t.msSinceEpoch()), t.transactionId(),
                         t.isSent() ? QStringLiteral("s") : QStringLiteral("r"));
     return out;
 }

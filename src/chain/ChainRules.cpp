@@ -131,6 +131,5 @@ void ChainRules::readTransaction(dom::element tx, std::string_view own, std::vec
 Transaction ChainRules::toTransaction(std::string_view sender, std::string_view recipient,
                                       double amount, qint64 ms, std::string_view id, bool isSent)
 {
-    return Transaction(text(sender), text(recipient), amount, QDateTime::fromMSecsSinceEpoch(ms),
-                       text(id), isSent);
+    return Transaction(text(sender), text(recipient), amount, ms, text(id), isSent);
 }

@@ -373,8 +373,7 @@ struct ChainStreamParser::Impl {
     std::optional<std::string> ruleError;
     std::vector<ChainRules::Match> matches;
     // Made as each block is read, on the parse's own thread while the transfer goes on, rather
-    // than all at the end: a local QDateTime costs microseconds (the C library checks the time
-    // zone file each time).
+    // than all at the end.
     QList<Transaction> found;
     void take(const std::vector<ChainRules::Match> &own);
 };

@@ -29,7 +29,7 @@ QByteArray ChainStateFile::toJson(const ChainState &state)
         transactions.push_back({{"sender", t.sender().toStdString()},
                                 {"recipient", t.recipient().toStdString()},
                                 {"amount", t.amount()},
-                                {"timestamp", t.timestamp().toMSecsSinceEpoch()},
+                                {"timestamp", t.msSinceEpoch()},
                                 {"transaction_id", t.transactionId().toStdString()}});
     const nlohmann::ordered_json json{{"version", kVersion},
                                       {"address", state.address.toStdString()},
@@ -89,7 +89,7 @@ ChainState ChainStateFile::fromJson(const QByteArray &bytes, const QString &addr
         if (sender != address && recipient != address)
             refuse("of another account");
         state.transactions.emplace_back(sender, recipient, amount->get<double>(),
-                                        QDateTime::fromMSecsSinceEpoch(timestamp->get<qint64>()),
+                                        timestamp->get<qint64>(),
                                         text(item, "transaction_id"), sender == address);
     }
     return state;

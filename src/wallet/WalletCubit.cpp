@@ -17,7 +17,7 @@ QString paymentKey(const Transaction &transaction)
         return QStringLiteral("id:") + transaction.transactionId();
     return QStringList{QStringLiteral("tx:"), transaction.sender(), transaction.recipient(),
                        formatDouble(transaction.amount()),
-                       QString::number(transaction.timestamp().toMSecsSinceEpoch())}
+                       QString::number(transaction.msSinceEpoch())}
         .join(u'\n');
 }
 } // namespace

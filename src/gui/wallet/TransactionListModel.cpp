@@ -19,7 +19,7 @@ constexpr int kLabelLine = 20;
 bool sameTransaction(const Transaction &a, const Transaction &b)
 {
     return a.transactionId() == b.transactionId() && a.isSent() == b.isSent() && a.sender() == b.sender() &&
-           a.recipient() == b.recipient() && a.amount() == b.amount() && a.timestamp() == b.timestamp();
+           a.recipient() == b.recipient() && a.amount() == b.amount() && a.msSinceEpoch() == b.msSinceEpoch();
 }
 } // namespace
 
