@@ -255,6 +255,9 @@ class ChainServer {
 public:
     ChainServer()
     {
+        // As the devnet's nodes: headers and body go out in two writes, and with Nagle the
+        // second would wait for the wallet's delayed ACK (40 ms on a kept-alive connection).
+        m_server.set_tcp_nodelay(true);
         m_server.Get("/chain", [this](const httplib::Request &request, httplib::Response &response) {
             const auto chain = current();
             if (request.has_param("after") || request.has_param("hash"))
