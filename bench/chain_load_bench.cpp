@@ -4,6 +4,7 @@
 //   unchanged    a refresh of the same wallet while the chain stays as it is;
 //   new block    a refresh after one block was appended: bytes moved and time to the balance;
 //   restart      a new wallet on the same kept-state file, the chain unchanged;
+//   trickling    a fresh wallet whose first node sends one byte of every answer each 20 s;
 //   parse only   ChainStreamParser alone over the same body in 1 MiB pieces, as the sync feeds it.
 // It prints targets beside the figures; it never fails on them (only on a wrong balance).
 //
@@ -395,6 +396,42 @@ private:
     std::atomic<std::chrono::steady_clock::time_point> m_lastTail{};
 };
 
+// A node that accepts every request and then sends one byte of its answer every 20 s: a node
+// overloaded or throttled, which no transport failure gives away for a long time.
+class TricklingNode {
+public:
+    TricklingNode()
+    {
+        m_server.set_tcp_nodelay(true);
+        m_server.Get(".*", [this](const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(
+                1000, "application/json", [this](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                    if (offset > 0)
+                        for (int slice = 0; slice < 400 && !m_stopping; ++slice)
+                            std::this_thread::sleep_for(50ms);
+                    return !m_stopping && sink.write("{", 1);
+                });
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(1ms);
+    }
+    ~TricklingNode()
+    {
+        m_stopping = true;
+        m_server.stop();
+        m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+};
+
 std::size_t discard(char *, std::size_t size, std::size_t count, void *)
 {
     return size * count;
@@ -597,6 +634,7 @@ struct SizeResult {
     Phase unchanged;  // the same wallet again, nothing new
     Phase newBlock;   // the same wallet after one block was appended
     Phase restart;    // a new run on the same stores, nothing new
+    Phase slowFirst;  // a fresh wallet whose first node trickles every answer
 };
 
 const QString kOwn = QStringLiteral("0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed");
@@ -667,6 +705,20 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     std::fprintf(stderr, "restart, chain unchanged...\n");
     r.restart = co_await measure(wallet, server, stall, grown, [&] { wallet.start(); });
     wallet.stop();
+    std::fprintf(stderr, "restore with a trickling first node...\n");
+    {
+        TricklingNode slow;
+        Wallet fresh;
+        fresh.preferences.setString(PrefKey::publicKey, kOwn);
+        fresh.preferences.setStringList(PrefKey::nodes, {slow.url(), server.url()});
+        fresh.settings.defaultNodeUrls = {slow.url(), server.url()};
+#if ORVAN_KEEPS_CHAIN_STATE
+        fresh.settings.chainStateFile = fresh.dir.filePath(QStringLiteral("chain-state.json"));
+#endif
+        co_await fresh.credentials.write(PrefKey::privateKey, kPrivateKey);
+        r.slowFirst = co_await measure(fresh, server, stall, grown, [&] { fresh.start(); });
+        fresh.stop();
+    }
     std::fprintf(stderr, "parse only, best of %d...\n", options.reps);
     r.parseBytes = server.current()->wholeBytes();
     r.parseSeconds = parseOnlySeconds(*server.current(), grown, options.reps);
@@ -753,6 +805,10 @@ void print(FILE *out, const SizeResult &r, int reps)
     row(out, "restart, chain unchanged: bytes", kilobytes(s.totalBytes()), "", "<= 64 KB",
         met(s.totalBytes() <= 64'000));
     row(out, "  start -> balance", format("%.1f ms", s.seconds * 1e3), "", "", "");
+    const Phase &slow = r.slowFirst;
+    const double slowCost = slow.seconds - l.seconds;
+    row(out, "restore, first node trickling", format("%.2f s", slow.seconds),
+        format("+%.2f s", slowCost), "<= +5 s over the restore", met(slow.ok() && slowCost <= 5.0));
     if (r.parseSeconds > 0)
         row(out, "parse only (ChainStreamParser)", format("%.3f s", r.parseSeconds),
             format("%.2f GB/s", double(r.parseBytes) / 1e9 / r.parseSeconds),
@@ -764,11 +820,12 @@ void print(FILE *out, const SizeResult &r, int reps)
     detail(out, "unchanged", r.unchanged);
     detail(out, "new block", n);
     detail(out, "restart", s);
+    detail(out, "trickling first node", slow);
 }
 
 bool correct(const SizeResult &r)
 {
-    return r.restore.ok() && r.unchanged.ok() && r.newBlock.ok() && r.restart.ok();
+    return r.restore.ok() && r.unchanged.ok() && r.newBlock.ok() && r.restart.ok() && r.slowFirst.ok();
 }
 
 QCoro::Task<void> run(const Options &options, FILE *out, int &exitCode)

@@ -10,6 +10,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -168,9 +170,9 @@ HttpClient::~HttpClient()
     m_pool.waitForDone();
 }
 
-QCoro::Task<HttpResponse> HttpClient::get(QString url, QByteArray ifNoneMatch)
+QCoro::Task<HttpResponse> HttpClient::get(QString url, QByteArray ifNoneMatch, std::chrono::milliseconds deadline)
 {
-    co_return co_await send(std::move(url), {}, false, std::move(ifNoneMatch));
+    co_return co_await send(std::move(url), {}, false, std::move(ifNoneMatch), deadline);
 }
 
 QCoro::Task<HttpResponse> HttpClient::postJson(QString url, QByteArray body)
@@ -178,13 +180,14 @@ QCoro::Task<HttpResponse> HttpClient::postJson(QString url, QByteArray body)
     co_return co_await send(std::move(url), std::move(body), true, {});
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch)
+QCoro::Task<HttpResponse> HttpClient::send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch,
+                                           std::chrono::milliseconds deadline)
 {
     checkTransport(url);
     // A named future: GCC 12 destroys the temporaries of a co_await expression twice.
-    QFuture<Outcome> transfer = QtConcurrent::run(&m_pool, [this, url, body, post, ifNoneMatch] {
+    QFuture<Outcome> transfer = QtConcurrent::run(&m_pool, [this, url, body, post, ifNoneMatch, deadline] {
         try {
-            return Outcome{perform(url, post ? &body : nullptr, ifNoneMatch), std::nullopt};
+            return Outcome{perform(url, post ? &body : nullptr, ifNoneMatch, nullptr, nullptr, deadline), std::nullopt};
         } catch (const std::exception &e) {
             return Outcome{{}, std::string(e.what())};
         }
@@ -209,7 +212,8 @@ HttpResponse HttpClient::fetch(const QString &url, const QByteArray &ifNoneMatch
 }
 
 HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody, const QByteArray &ifNoneMatch,
-                                 const std::atomic<bool> *cancelled, const BodyStream *stream) const
+                                 const std::atomic<bool> *cancelled, const BodyStream *stream,
+                                 std::chrono::milliseconds deadline) const
 {
     CURL *curl = threadHandle();
     Transfer transfer;
@@ -227,7 +231,8 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are answers like any other status: following one could leave loopback.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(m_options.deadline.count()));
+    const auto overall = deadline.count() > 0 ? std::min(deadline, m_options.deadline) : m_options.deadline;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(overall.count()));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_options.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::max<qint64>(1, (m_options.timeout.count() + 999) / 1000)));

@@ -46,7 +46,9 @@ public:
     ~HttpClient() override;
 
     // `ifNoneMatch`, when given, goes out as If-None-Match (an unchanged answer comes back 304).
-    QCoro::Task<HttpResponse> get(QString url, QByteArray ifNoneMatch = {});
+    // `deadline`, when given and shorter, replaces the client's for this request.
+    QCoro::Task<HttpResponse> get(QString url, QByteArray ifNoneMatch = {},
+                                  std::chrono::milliseconds deadline = {});
     // Posts `body` with "Content-Type: application/json".
     QCoro::Task<HttpResponse> postJson(QString url, QByteArray body);
 
@@ -68,8 +70,10 @@ public:
 
 private:
     HttpResponse perform(const QString &url, const QByteArray *jsonBody, const QByteArray &ifNoneMatch,
-                         const std::atomic<bool> *cancelled = nullptr, const BodyStream *stream = nullptr) const;
-    QCoro::Task<HttpResponse> send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch);
+                         const std::atomic<bool> *cancelled = nullptr, const BodyStream *stream = nullptr,
+                         std::chrono::milliseconds deadline = {}) const;
+    QCoro::Task<HttpResponse> send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch,
+                                   std::chrono::milliseconds deadline = {});
 
     Options m_options;
     std::atomic<bool> m_closing{false};

@@ -495,7 +495,7 @@ QCoro::Task<ChainState> ChainSync::crossCheck(QStringList order, QString readFro
 
     ChainTip tip;
     try {
-        const HttpResponse answer = co_await m_http.get(other + QStringLiteral("/chain/tip"));
+        const HttpResponse answer = co_await m_http.get(other + QStringLiteral("/chain/tip"), {}, m_options.tipDeadline);
         ensureAlive(self);
         if (answer.status != 200)
             co_return state; // a node that cannot say its tip cheaply is not asked more

@@ -39,6 +39,8 @@ public:
         std::chrono::milliseconds hedgeAfter{std::chrono::seconds(3)};
         // A node this many blocks behind the chain read is reported.
         quint64 farBehind = 3;
+        // The longest wait for the other node's tip.
+        std::chrono::milliseconds tipDeadline{std::chrono::seconds(3)};
     };
 
     ChainSync(HttpClient &http, NodeList &nodes, ChainStateFile file, Options options, QObject *parent = nullptr);

@@ -36,8 +36,9 @@ NodeOutcome answerOutcome(int status, qint64 milliseconds)
 
 } // namespace
 
-NodeList::NodeList(PreferenceStore &preferences, HttpClient &http, QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_http(http)
+NodeList::NodeList(PreferenceStore &preferences, HttpClient &http, std::chrono::milliseconds shortAnswerDeadline,
+                   QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_http(http), m_shortAnswerDeadline(shortAnswerDeadline)
 {
 }
 
@@ -245,7 +246,7 @@ QCoro::Task<void> NodeList::refresh()
         QElapsedTimer clock;
         clock.start();
         try {
-            const HttpResponse response = co_await m_http.get(url + QStringLiteral("/nodes"));
+            const HttpResponse response = co_await m_http.get(url + QStringLiteral("/nodes"), {}, m_shortAnswerDeadline);
             ensureAlive(self);
             record(url, answerOutcome(response.status, clock.elapsed()));
             if (response.status != 200)

@@ -48,7 +48,9 @@ public:
     static constexpr std::chrono::seconds kFirstRest{15};
     static constexpr std::chrono::minutes kLongestRest{10};
 
-    NodeList(PreferenceStore &preferences, HttpClient &http, QObject *parent = nullptr);
+    // `shortAnswerDeadline`: the longest wait for a node's list of nodes.
+    NodeList(PreferenceStore &preferences, HttpClient &http,
+             std::chrono::milliseconds shortAnswerDeadline = std::chrono::seconds(3), QObject *parent = nullptr);
 
     // What came of a change the user asked for; anything but `done` stored nothing.
     enum class Edit { done, notAUrl, notAllowed, duplicate, full, lastNode };
@@ -104,6 +106,7 @@ private:
 
     PreferenceStore &m_preferences;
     HttpClient &m_http;
+    std::chrono::milliseconds m_shortAnswerDeadline;
     QHash<QString, NodeOutcome> m_outcomes;
     QHash<QString, ChainTip> m_tips;
     QHash<QString, Rest> m_rests;

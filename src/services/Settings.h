@@ -28,6 +28,9 @@ struct Settings {
     std::chrono::milliseconds walletRefreshInterval{std::chrono::seconds(30)};
     // A node that has not given its whole chain by then has the next node asked as well.
     std::chrono::milliseconds chainHedgeAfter{std::chrono::seconds(3)};
+    // A node's list of nodes or its tip is a few bytes: a node that has not given it whole by
+    // then fails that request (and rests), so a trickling node cannot hold up a refresh.
+    std::chrono::milliseconds shortAnswerDeadline{std::chrono::seconds(3)};
     // Where the chain read so far is kept between runs (set at start to the data folder); empty
     // keeps nothing.
     QString chainStateFile;

@@ -22,8 +22,9 @@ WalletService::WalletService(PreferenceStore &preferences, CredentialStore &cred
       m_defaultNodes(settings.defaultNodeUrls),
       m_preferences(preferences),
       m_credentials(credentials),
-      m_nodes(preferences, http),
-      m_sync(http, m_nodes, ChainStateFile(settings.chainStateFile), {.hedgeAfter = settings.chainHedgeAfter}),
+      m_nodes(preferences, http, settings.shortAnswerDeadline),
+      m_sync(http, m_nodes, ChainStateFile(settings.chainStateFile),
+             {.hedgeAfter = settings.chainHedgeAfter, .tipDeadline = settings.shortAnswerDeadline}),
       m_sender(http, settings.keyServiceUrl),
       m_labels(settings.labelsFile)
 {

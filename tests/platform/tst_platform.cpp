@@ -133,24 +133,29 @@ private slots:
     }
 
     // A transfer that goes wrong after the status line fails the request, whatever the status
-    // said: a cut or reset body, a node that stalls or trickles, a body past the deadline.
+    // said: a cut or reset body, a node that stalls or trickles, a body past the deadline, the
+    // client's or the request's own.
     void transferFailures_data()
     {
         using F = FakeServer::Flaw;
         QTest::addColumn<int>("flaw");
         QTest::addColumn<bool>("resets");
         QTest::addColumn<int>("pace");
-        QTest::newRow("fewer bytes than Content-Length") << int(F::cut) << false << 0;
-        QTest::newRow("reset mid-body") << int(F::cut) << true << 0;
-        QTest::newRow("stall mid-body") << int(F::stall) << false << 0;
-        QTest::newRow("below the lowest rate") << int(F::trickle) << false << 400;
-        QTest::newRow("fast enough, past the deadline") << int(F::trickle) << false << 5;
+        QTest::addColumn<int>("requestDeadline");
+        QTest::newRow("fewer bytes than Content-Length") << int(F::cut) << false << 0 << 0;
+        QTest::newRow("reset mid-body") << int(F::cut) << true << 0 << 0;
+        QTest::newRow("stall mid-body") << int(F::stall) << false << 0 << 0;
+        QTest::newRow("below the lowest rate") << int(F::trickle) << false << 400 << 0;
+        QTest::newRow("fast enough, past the deadline") << int(F::trickle) << false << 5 << 0;
+        // 2 s in all: within the client's deadline, past the request's.
+        QTest::newRow("fast enough, past the request's deadline") << int(F::trickle) << false << 1 << 300;
     }
     void transferFailures()
     {
         QFETCH(int, flaw);
         QFETCH(bool, resets);
         QFETCH(int, pace);
+        QFETCH(int, requestDeadline);
         FakeServer server(resets);
         server.reply("GET", "/chain", {.status = 200, .body = std::string(2000, 'x'), .flaw = FakeServer::Flaw(flaw),
                                        .pace = std::chrono::milliseconds(pace)});
@@ -158,7 +163,8 @@ private slots:
         // The deadline is 3 s; the lowest rate 100 bytes per second over a 1 s window.
         HttpClient http({.timeout = std::chrono::seconds(1), .deadline = std::chrono::seconds(3), .lowSpeedBytes = 100});
         try {
-            const HttpResponse response = runTask(http.get(server.url() + "/chain"));
+            const HttpResponse response =
+                runTask(http.get(server.url() + "/chain", {}, std::chrono::milliseconds(requestDeadline)));
             QFAIL(qPrintable(QStringLiteral("answered %1 with %2 bytes").arg(response.status).arg(response.body.size())));
         } catch (const NetworkError &) {
         }

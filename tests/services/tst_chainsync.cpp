@@ -98,6 +98,10 @@ private slots:
     // A node that trickles its answer costs a few seconds: the next node is asked as well, and
     // the first complete answer decides. A node that could not be reached rests.
     void slowAndDeadNodes();
+    // A node that trickles every answer, its list of nodes and its tip too, fails those small
+    // requests at their short deadline and rests: the balance comes from the healthy node.
+    void tricklingNodeHoldsNothingUp_data();
+    void tricklingNodeHoldsNothingUp();
 };
 
 void ChainSyncTest::refreshReadsOnlyTheTail()
@@ -308,6 +312,46 @@ void ChainSyncTest::slowAndDeadNodes()
 
     runTask(service->getBalance());
     QCOMPARE(dead.count("GET", "/nodes") + dead.count("GET", "/chain"), deadAsked); // resting
+}
+
+void ChainSyncTest::tricklingNodeHoldsNothingUp_data()
+{
+    QTest::addColumn<bool>("slowFirst");
+    QTest::addColumn<QStringList>("trickling");
+    QTest::newRow("first in the list, every answer") << true << QStringList{"/nodes", "/chain", "/chain/tip"};
+    QTest::newRow("its tip, asked after the read") << false << QStringList{"/chain/tip"};
+}
+
+void ChainSyncTest::tricklingNodeHoldsNothingUp()
+{
+    QFETCH(bool, slowFirst);
+    QFETCH(QStringList, trickling);
+    FakeServer slow, healthy;
+    Chain chain;
+    chain.add({tx(W::kPeer, W::kOwn, "5.0")});
+    chain.serve(healthy);
+    chain.serve(slow);
+    for (const QString &path : trickling)
+        slow.reply("GET", path.toStdString(),
+                   {.status = 200, .body = std::string(200, ' ') + "{}", .flaw = Flaw::trickle, .pace = 1s});
+    // Only the short deadline ends a trickle here: no lowest rate, no hedge within the test's time.
+    W wallet(1h);
+    wallet.settings.shortAnswerDeadline = 300ms;
+    wallet.settings.chainHedgeAfter = 1h;
+    auto service = makeService(wallet, slowFirst ? QStringList{slow.url(), healthy.url()}
+                                                 : QStringList{healthy.url(), slow.url()});
+
+    QCOMPARE(runTask(service->getBalance()), 5.0);
+    QCOMPARE(service->lastChain()->url, healthy.url());
+    QCOMPARE(service->nodes().disagreement(), QString());
+    if (slowFirst) {
+        const NodeOutcome outcome = service->nodeOutcome(slow.url());
+        QCOMPARE(outcome.kind, NodeOutcome::Kind::failed);
+        QVERIFY(outcome.unreachable);
+        QCOMPARE(slow.count("GET", "/chain"), 0); // resting since its list failed
+    } else {
+        QCOMPARE(slow.count("GET", "/chain/tip"), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(ChainSyncTest)
