@@ -251,13 +251,13 @@ QWidget *SettingsScreen::buildRecoverySection()
                                  Theme::Text::body));
     m_phraseGrid = new PhraseWordGrid;
     view->addWidget(m_phraseGrid);
-    auto *copy = button("copyButton", tr("Copy"));
-    copy->setIcon(Icons::icon(Icons::Kind::copy, Qt::black));
-    copy->setIconSize(QSize(20, 20));
-    connect(copy, &QPushButton::clicked, this, &SettingsScreen::copyRecoveryPhrase);
+    m_copyPhraseButton = button("copyButton", tr("Copy"));
+    m_copyPhraseButton->setIcon(Icons::icon(Icons::Kind::copy, Qt::black));
+    m_copyPhraseButton->setIconSize(QSize(20, 20));
+    connect(m_copyPhraseButton, &QPushButton::clicked, this, &SettingsScreen::copyRecoveryPhrase);
     auto *hide = button("hidePhraseButton", tr("Hide recovery phrase"), true);
     connect(hide, &QPushButton::clicked, this, &SettingsScreen::hideRecoveryPhrase);
-    view->addWidget(buttonRow({copy, hide}));
+    view->addWidget(buttonRow({m_copyPhraseButton, hide}));
     layout->addWidget(m_phraseView);
 
     m_noRecordNote->hide();
@@ -332,6 +332,8 @@ QCoro::Task<void> SettingsScreen::_showRecoveryPhrase()
     m_phrasePrompt->hide();
     m_showPhraseButton->hide();
     m_phraseView->show();
+    // The password field had the focus and is gone: the next step is Copy.
+    m_copyPhraseButton->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsScreen::hideRecoveryPhrase()
@@ -342,6 +344,9 @@ void SettingsScreen::hideRecoveryPhrase()
     m_phrasePrompt->hide();
     m_noRecordNote->hide();
     m_showPhraseButton->show();
+    // Put away by the user: the focus goes back to where they began, not to the next section.
+    if (isVisible())
+        m_showPhraseButton->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsScreen::copyRecoveryPhrase()

@@ -57,6 +57,7 @@ private:
     QLineEdit *m_phrasePasswordField = nullptr;
     QPushButton *m_phraseShowButton = nullptr;
     QWidget *m_phraseView = nullptr;
+    QPushButton *m_copyPhraseButton = nullptr;
     PhraseWordGrid *m_phraseGrid = nullptr;
     bool m_checkingPhrase = false;
 

@@ -177,6 +177,7 @@ private slots:
         QTRY_COMPARE(s.shownWords().size(), 24);
         QVERIFY(s.shownWords() == numbered(kWords));
         QVERIFY(s.find<QLineEdit>("phrasePasswordField")->text().isEmpty());
+        QVERIFY(s.find("copyButton")->hasFocus()); // the next step, by keyboard
 
         s.click("copyButton");
         QVERIFY(QGuiApplication::clipboard()->text() == kWords.join(u' '));
@@ -186,6 +187,7 @@ private slots:
 
         s.click("hidePhraseButton");
         QVERIFY(s.shownWords().isEmpty());
+        QVERIFY(s.find("showPhraseButton")->hasFocus());
 
         // The wallet locks while the words are up: they leave the screen, which is back as it was.
         s.click("showPhraseButton");
