@@ -11,7 +11,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-
 #include <memory>
 #include <mutex>
 #include <optional>
