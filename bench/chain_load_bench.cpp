@@ -664,6 +664,21 @@ double parseOnlySeconds(const ServedChain &chain, const Expected &expected, int 
     return best;
 }
 
+// The benchmark's account in `wallet`, asking `nodes` in this order; the key and phrase services
+// are the last node (never asked: the account exists).
+QCoro::Task<void> setUp(Wallet &wallet, const QStringList &nodes)
+{
+    wallet.preferences.setString(PrefKey::publicKey, kOwn);
+    wallet.preferences.setStringList(PrefKey::nodes, nodes);
+    wallet.settings.defaultNodeUrls = nodes;
+    wallet.settings.keyServiceUrl = nodes.last();
+    wallet.settings.phraseServiceUrl = nodes.last();
+#if ORVAN_KEEPS_CHAIN_STATE
+    wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
+#endif
+    co_await wallet.credentials.write(PrefKey::privateKey, kPrivateKey);
+}
+
 QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServer &server, StallMeter &stall)
 {
     SizeResult r;
@@ -679,15 +694,9 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     r.rawSeconds = rawTransferSeconds(server.url() + QStringLiteral("/chain"), r.bodyBytes, options.reps);
 
     Wallet wallet;
-    wallet.preferences.setString(PrefKey::publicKey, kOwn);
-    wallet.preferences.setStringList(PrefKey::nodes, {server.url()});
-    wallet.settings.defaultNodeUrls = {server.url()};
-    wallet.settings.keyServiceUrl = server.url();
-    wallet.settings.phraseServiceUrl = server.url();
-#if ORVAN_KEEPS_CHAIN_STATE
-    wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
-#endif
-    co_await wallet.credentials.write(PrefKey::privateKey, kPrivateKey);
+    // Named: GCC 12 cannot take a braced list in a co_await expression.
+    const QStringList nodes{server.url()};
+    co_await setUp(wallet, nodes);
 
     std::fprintf(stderr, "restore -> balance...\n");
     r.restore = co_await measure(wallet, server, stall, r.expected, [&] { wallet.start(); });
@@ -709,13 +718,8 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     {
         TricklingNode slow;
         Wallet fresh;
-        fresh.preferences.setString(PrefKey::publicKey, kOwn);
-        fresh.preferences.setStringList(PrefKey::nodes, {slow.url(), server.url()});
-        fresh.settings.defaultNodeUrls = {slow.url(), server.url()};
-#if ORVAN_KEEPS_CHAIN_STATE
-        fresh.settings.chainStateFile = fresh.dir.filePath(QStringLiteral("chain-state.json"));
-#endif
-        co_await fresh.credentials.write(PrefKey::privateKey, kPrivateKey);
+        const QStringList slowFirst{slow.url(), server.url()};
+        co_await setUp(fresh, slowFirst);
         r.slowFirst = co_await measure(fresh, server, stall, grown, [&] { fresh.start(); });
         fresh.stop();
     }

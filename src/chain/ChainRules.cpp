@@ -1,5 +1,6 @@
 #include "chain/ChainRules.h"
 
+#include "chain/ChainBytes.h"
 #include "platform/AppError.h"
 
 #include <cmath>
@@ -9,6 +10,8 @@
 namespace dom = simdjson::dom;
 
 namespace {
+
+using chainbytes::same;
 
 [[noreturn]] void fail(const char *what)
 {
@@ -68,13 +71,6 @@ qint64 timestampMs(dom::element value)
     return {sender, recipient, idText, amount.get_double().value_unsafe(), ms, isSent};
 }
 
-// Addresses of one length mostly differ in their first byte; checking it inline spares a
-// memcmp call on nearly every element.
-inline bool same(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
-}
-
 QString text(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -128,8 +124,8 @@ void ChainRules::readTransaction(dom::element tx, std::string_view own, std::vec
     found.push_back(readOwn(txObject, sender, recipient, isSent));
 }
 
-Transaction ChainRules::toTransaction(std::string_view sender, std::string_view recipient,
-                                      double amount, qint64 ms, std::string_view id, bool isSent)
+void ChainRules::append(const std::vector<Match> &matches, QList<Transaction> &found)
 {
-    return Transaction(text(sender), text(recipient), amount, ms, text(id), isSent);
+    for (const Match &m : matches)
+        found.append(Transaction(text(m.sender), text(m.recipient), m.amount, m.ms, text(m.id), m.isSent));
 }

@@ -30,7 +30,7 @@ public:
     // The same for the value of one entry's "transaction" that is neither missing nor null.
     static void readTransaction(simdjson::dom::element tx, std::string_view own, std::vector<Match> &found);
 
-    // Built apart from the walk, which holds only views into the block's bytes.
-    static Transaction toTransaction(std::string_view sender, std::string_view recipient, double amount,
-                                     qint64 ms, std::string_view id, bool isSent);
+    // Appends `matches` to `found` as Transactions: made apart from the walk, which holds only
+    // views into the block's bytes.
+    static void append(const std::vector<Match> &matches, QList<Transaction> &found);
 };

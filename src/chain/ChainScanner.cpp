@@ -73,7 +73,6 @@ QList<Transaction> ChainScanner::collect(const QString &ownAddress)
 
     QList<Transaction> found;
     found.reserve(qsizetype(matches.size()));
-    for (const ChainRules::Match &m : matches)
-        found.append(ChainRules::toTransaction(m.sender, m.recipient, m.amount, m.ms, m.id, m.isSent));
+    ChainRules::append(matches, found);
     return found;
 }

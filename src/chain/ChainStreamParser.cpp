@@ -1,5 +1,6 @@
 #include "chain/ChainStreamParser.h"
 
+#include "chain/ChainBytes.h"
 #include "chain/ChainRules.h"
 #include "chain/PlainBlockReader.h"
 
@@ -24,6 +25,8 @@ using simdjson::error_code;
 
 namespace {
 
+using chainbytes::isSpace;
+
 constexpr std::size_t kPadding = simdjson::SIMDJSON_PADDING;
 // simdjson refuses a document once its nesting reaches this depth.
 constexpr std::size_t kMaxDepth = simdjson::DEFAULT_MAX_DEPTH;
@@ -36,11 +39,6 @@ constexpr std::size_t kMaxElementCut = std::size_t(1) << 40;
 [[noreturn]] void fail(const std::string &what)
 {
     throw FormatError("FormatException: " + what);
-}
-
-bool isSpace(unsigned char b)
-{
-    return b == ' ' || b == '\t' || b == '\n' || b == '\r';
 }
 
 bool isOperator(unsigned char b)
@@ -375,7 +373,6 @@ struct ChainStreamParser::Impl {
     // Made as each block is read, on the parse's own thread while the transfer goes on, rather
     // than all at the end.
     QList<Transaction> found;
-    void take(const std::vector<ChainRules::Match> &own);
 };
 
 void ChainStreamParser::Impl::feed(const char *bytes, std::size_t size)
@@ -732,18 +729,12 @@ bool ChainStreamParser::Impl::plainBlock(const char *bytes)
                 found.erase(found.begin() + before, found.end());
                 return false;
             }
-            take(matches);
+            ChainRules::append(matches, found);
         }
     }
     if (blocks++ == 0)
         firstPreviousHash = QByteArray(plain.previousHash().data(), qsizetype(plain.previousHash().size()));
     return true;
-}
-
-void ChainStreamParser::Impl::take(const std::vector<ChainRules::Match> &own)
-{
-    for (const ChainRules::Match &m : own)
-        found.append(ChainRules::toTransaction(m.sender, m.recipient, m.amount, m.ms, m.id, m.isSent));
 }
 
 void ChainStreamParser::Impl::elementRead(const char *bytes, std::size_t size, bool inPiece)
@@ -783,7 +774,7 @@ void ChainStreamParser::Impl::chainElement(dom::element value)
         found = {};
         return;
     }
-    take(matches);
+    ChainRules::append(matches, found);
 }
 
 error_code ChainStreamParser::Impl::parse(dom::parser &parser, const char *bytes, std::size_t size,

@@ -1,5 +1,7 @@
 #include "chain/PlainBlockReader.h"
 
+#include "chain/ChainBytes.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,9 @@
 
 namespace {
 
+using chainbytes::isSpace;
+using chainbytes::same;
+
 // Far below simdjson's limit of 1024 levels for the whole document, which a chain element starts
 // two levels into.
 constexpr int kMaxNesting = 32;
@@ -19,23 +24,11 @@ constexpr int kMaxNesting = 32;
 constexpr int kMaxDigits = 19;
 constexpr int kMaxIntegerDigits = 18;
 
-bool isSpace(unsigned char b)
-{
-    return b == ' ' || b == '\n' || b == '\r' || b == '\t';
-}
-
 // Compared with a constant length, so the comparison is a few instructions instead of a call.
 template <std::size_t N>
 bool is(std::string_view key, const char (&name)[N])
 {
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
-}
-
-// Addresses of one length mostly differ in their first byte: checked inline, that spares a
-// memcmp call on nearly every transaction.
-bool same(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
 }
 
 bool isDigit(unsigned char b)
@@ -414,8 +407,5 @@ PlainBlockReader::Outcome PlainBlockReader::read(const char *data, std::size_t s
             return unsure();  // a chain rule fails
         return array(depth + 1, [this](int d) { return entry(d); });
     });
-    if (!read)
-        return m_stop;
-    m_length = std::size_t(m_p - m_begin);
-    return Outcome::Read;
+    return read ? Outcome::Read : m_stop;
 }

@@ -33,7 +33,8 @@ public:
     // Reads the element starting at data[0] == '{'. Only [data, data + size) is read.
     Outcome read(const char *data, std::size_t size);
 
-    std::size_t length() const { return m_length; }
+    // After a Read: how many bytes the element took.
+    std::size_t length() const { return std::size_t(m_p - m_begin); }
     // The own "transaction" objects of the last element read, in order.
     const std::vector<Span> &ownTransactions() const { return m_owns; }
     // The first "previous_hash" of the last element read when it is a text, else empty; points
@@ -59,7 +60,6 @@ private:
     const unsigned char *m_p = nullptr;
     const unsigned char *m_end = nullptr;
     Outcome m_stop = Outcome::Read;
-    std::size_t m_length = 0;
     std::vector<Span> m_owns;
     std::string_view m_previousHash;
 };

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -21,4 +22,9 @@ QString writeOwnerOnly(const QString &path, const QByteArray &bytes)
                     && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                     && file.write(bytes) == bytes.size() && file.commit();
     return ok ? QString() : file.errorString();
+}
+
+bool removeFile(const QString &path)
+{
+    return path.isEmpty() || !QFile::exists(path) || QFile::remove(path);
 }

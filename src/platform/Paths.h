@@ -10,3 +10,7 @@ QString documentsDirectory();
 // Writes `bytes` as the whole of the file at `path` (its folder made if missing), atomically and
 // readable by its owner alone. Empty on success, else why it failed.
 QString writeOwnerOnly(const QString &path, const QByteArray &bytes);
+
+// Removes the file at `path`; false when one is there and could not be removed. An empty path
+// names no file.
+bool removeFile(const QString &path);

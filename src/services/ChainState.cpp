@@ -122,5 +122,5 @@ QString ChainStateFile::save(const ChainState &state) const
 
 bool ChainStateFile::remove() const
 {
-    return m_path.isEmpty() || !QFile::exists(m_path) || QFile::remove(m_path);
+    return removeFile(m_path);
 }

@@ -13,7 +13,6 @@
 
 #include <sodium.h>
 
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -46,15 +45,13 @@ struct Fetched {
 };
 
 // Feeds the parser on a thread of its own, so the parse runs beside the transfer instead of
-// after each piece. Pieces are gathered into a few reused buffers, which bound the memory.
+// after each piece. Pieces are gathered into a few reused buffers, which bound the memory. The
+// thread starts with the first full buffer: a refresh's short tail is parsed where it arrived.
 class ParseBeside {
 public:
     ParseBeside(ChainStreamParser &parser, Counters &counters) : m_parser(parser), m_counters(counters)
     {
-        for (auto &buffer : m_spare)
-            buffer.reserve(kBufferBytes);
-        m_free.assign(std::make_move_iterator(m_spare.begin()), std::make_move_iterator(m_spare.end()));
-        m_thread = std::thread([this] { run(); });
+        m_free.resize(kBuffers);
     }
     ~ParseBeside() { close(); }
 
@@ -69,8 +66,11 @@ public:
     // Every piece pushed is parsed when this returns.
     void close()
     {
-        if (!m_thread.joinable())
+        if (!m_thread.joinable()) {
+            feed(m_filling);
+            m_filling = {};
             return;
+        }
         if (!m_filling.empty())
             handOver();
         {
@@ -83,6 +83,7 @@ public:
 
 private:
     static constexpr std::size_t kBufferBytes = 1 << 20;
+    static constexpr std::size_t kBuffers = 4;
 
     std::vector<char> takeFree()
     {
@@ -90,10 +91,23 @@ private:
         m_room.wait(lock, [this] { return !m_free.empty(); });
         std::vector<char> buffer = std::move(m_free.back());
         m_free.pop_back();
+        lock.unlock();
+        if (buffer.capacity() == 0)
+            buffer.reserve(kBufferBytes);
         return buffer;
+    }
+    void feed(std::vector<char> &buffer)
+    {
+        if (buffer.empty())
+            return;
+        m_parser.feed(buffer.data(), buffer.size());
+        m_counters.blocks = m_parser.blocksSoFar();
+        buffer.clear();
     }
     void handOver()
     {
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
         {
             std::lock_guard lock(m_mutex);
             m_full.push_back(std::move(m_filling));
@@ -111,9 +125,7 @@ private:
             std::vector<char> buffer = std::move(m_full.front());
             m_full.pop_front();
             lock.unlock();
-            m_parser.feed(buffer.data(), buffer.size());
-            m_counters.blocks = m_parser.blocksSoFar();
-            buffer.clear();
+            feed(buffer);
             lock.lock();
             m_free.push_back(std::move(buffer));
             m_room.notify_one();
@@ -122,7 +134,6 @@ private:
 
     ChainStreamParser &m_parser;
     Counters &m_counters;
-    std::array<std::vector<char>, 4> m_spare;
     std::vector<std::vector<char>> m_free;
     std::deque<std::vector<char>> m_full;
     std::vector<char> m_filling;

@@ -3,11 +3,12 @@
 #include "platform/AppError.h"
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
+#include "platform/Paths.h"
 #include "platform/PreferenceStore.h"
 #include "services/ChainState.h"
 #include "services/KeyFile.h"
+#include "services/NodeList.h"
 #include "services/Settings.h"
-#include "services/TransactionLabels.h"
 
 std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, CredentialStore &credentials,
                                         const Settings &settings)
@@ -37,7 +38,7 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
     // is what an earlier logout failed to remove.
     steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the transaction labels")),
                      [labels = settings.labelsFile]() -> QCoro::Task<void> {
-                         if (!TransactionLabels(labels).remove())
+                         if (!removeFile(labels))
                              throw AppError(QStringLiteral("Could not remove ") + labels);
                          co_return;
                      }});
@@ -47,7 +48,7 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
                              if (key != PrefKey::language)
                                  preferences.remove(key);
                          // As at start-up, so that an account set up next in this run can load.
-                         preferences.setStringList(PrefKey::nodes, defaultNodes);
+                         NodeList::restoreStartList(preferences, defaultNodes);
                          if (!preferences.sync())
                              throw AppError(QStringLiteral("The preferences could not be saved"));
                          co_return;

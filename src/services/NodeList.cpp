@@ -55,6 +55,12 @@ std::optional<QString> NodeList::nodeUrl(const QString &text)
     return url.toString(QUrl::FullyEncoded);
 }
 
+void NodeList::restoreStartList(PreferenceStore &preferences, const QStringList &defaults)
+{
+    const QStringList chosen = preferences.stringList(PrefKey::chosenNodes).value_or(QStringList());
+    preferences.setStringList(PrefKey::nodes, chosen.isEmpty() ? defaults : chosen);
+}
+
 NodeList::Edit NodeList::add(const QString &text)
 {
     const std::optional<QString> url = nodeUrl(text);
@@ -105,17 +111,19 @@ NodeList::Edit NodeList::reset(const QStringList &defaults)
     for (const QString &url : stored().value_or(QStringList()))
         if (!defaults.contains(url))
             forget(url);
-    storeEdit(defaults);
-    m_preferences.remove(PrefKey::chosenNodes);
-    m_preferences.sync();
+    storeEdit(defaults, false);
     return Edit::done;
 }
 
-void NodeList::storeEdit(const QStringList &nodes)
+void NodeList::storeEdit(const QStringList &nodes, bool chosen)
 {
     ++m_edits;
     m_preferences.setStringList(PrefKey::nodes, nodes);
-    m_preferences.setStringList(PrefKey::chosenNodes, nodes); // what the next start begins from
+    // What the next start begins from: the user's list, or without one the defaults.
+    if (chosen)
+        m_preferences.setStringList(PrefKey::chosenNodes, nodes);
+    else
+        m_preferences.remove(PrefKey::chosenNodes);
     m_preferences.sync(); // the user's choice is on disk before the next step
     emit changed();
 }

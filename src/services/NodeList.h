@@ -56,6 +56,9 @@ public:
     enum class Edit { done, notAUrl, notAllowed, duplicate, full, lastNode };
 
     std::optional<QStringList> stored() const;
+    // What every start (and a logout) begins from: the user's chosen list, else `defaults`; a
+    // list grown during an earlier run never survives.
+    static void restoreStartList(PreferenceStore &preferences, const QStringList &defaults);
     // The user's edits of the stored list, each written at once and used from the next refresh
     // or chain read on. Removed nodes take their outcome and tip with them; the list is never
     // left empty.
@@ -101,7 +104,7 @@ private:
         std::chrono::milliseconds length{0};
     };
     bool isResting(const QString &url) const;
-    void storeEdit(const QStringList &nodes);
+    void storeEdit(const QStringList &nodes, bool chosen = true);
     void forget(const QString &url);
 
     PreferenceStore &m_preferences;

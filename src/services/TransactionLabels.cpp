@@ -90,7 +90,7 @@ void TransactionLabels::forget()
 
 bool TransactionLabels::remove() const
 {
-    return m_path.isEmpty() || !QFile::exists(m_path) || QFile::remove(m_path);
+    return removeFile(m_path);
 }
 
 void TransactionLabels::load() const

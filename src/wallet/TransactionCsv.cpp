@@ -32,7 +32,8 @@ QByteArray transactionsCsv(const QList<Transaction> &transactions,
 {
     QString out = QStringLiteral("date,direction,amount,counterparty,transaction_id,label\r\n");
     for (const Transaction &transaction : transactions) {
-        const QStringList fields{isoUtc(transaction.timestamp()),
+        // Made in UTC from the start: a local date-time looks the time zone up each time.
+        const QStringList fields{isoUtc(QDateTime::fromMSecsSinceEpoch(transaction.msSinceEpoch(), Qt::UTC)),
                                  transaction.isSent() ? QStringLiteral("sent") : QStringLiteral("received"),
                                  exactDecimal(transaction.amount()), chainText(counterparty(transaction)),
                                  chainText(transaction.transactionId()),

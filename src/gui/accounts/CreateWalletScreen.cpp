@@ -147,7 +147,7 @@ CreateWalletScreen::~CreateWalletScreen()
     m_pasteField->setText(QString());
     for (QLineEdit *field : std::as_const(m_wordFields))
         field->setText(QString());
-    m_wordGrid->clear();
+    // The grid clears itself as it goes.
 }
 
 QWidget *CreateWalletScreen::buildPasswordPage()

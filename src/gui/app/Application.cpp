@@ -4,6 +4,7 @@
 #include "gui/app/MyApp.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
+#include "services/NodeList.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -35,10 +36,7 @@ Application::Application(AppContext context)
     PreferenceStore &preferences = context.preferences;
     m_language = Language::install(preferences);
     context.settings.useStoredAutoLock(preferences);
-    // Every start goes back to the user's chosen nodes, else the defaults: a list grown during an
-    // earlier run never survives.
-    const QStringList chosen = preferences.stringList(PrefKey::chosenNodes).value_or(QStringList());
-    preferences.setStringList(PrefKey::nodes, chosen.isEmpty() ? context.settings.defaultNodeUrls : chosen);
+    NodeList::restoreStartList(preferences, context.settings.defaultNodeUrls);
     const bool accountCreated = preferences.boolean(PrefKey::accountCreated).value_or(false);
     m_registry = std::make_unique<Registry>(std::move(context));
     m_window = std::make_unique<MyApp>(*m_registry, accountCreated);

@@ -9,8 +9,6 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
-#include <algorithm>
-
 namespace {
 // Where the build puts the .qm files of translations/ (src/gui/CMakeLists.txt).
 const QString kFolder = QStringLiteral(":/i18n");

@@ -144,8 +144,7 @@ NodeListSection::NodeListSection(WalletService &service, QWidget *parent) : QWid
     m_rowsLayout->setSpacing(8);
     layout->addLayout(m_rowsLayout);
     // The first row is made here, before the field, so the rows come first in the tab order.
-    m_rows.push_back(new Row(this));
-    m_rowsLayout->addWidget(m_rows.front());
+    appendRow();
 
     auto *addRow = new QHBoxLayout;
     addRow->setSpacing(8);
@@ -158,10 +157,10 @@ NodeListSection::NodeListSection(WalletService &service, QWidget *parent) : QWid
         " border-radius: 8px; padding: 10px 12px; }"
         "QLineEdit:focus { border-color: %1; }").arg(QLatin1String(Theme::kPrimary)));
     addRow->addWidget(m_field, 1);
-    m_add = new QPushButton(tr("Add node"), this);
-    Theme::name(m_add, "addNodeButton", m_add->text());
-    m_add->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 20px; }"));
-    addRow->addWidget(m_add);
+    auto *addButton = new QPushButton(tr("Add node"), this);
+    Theme::name(addButton, "addNodeButton", addButton->text());
+    addButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 20px; }"));
+    addRow->addWidget(addButton);
     layout->addLayout(addRow);
 
     m_error = Theme::label("nodeEditError", QString(), Theme::Text::small, this);
@@ -169,41 +168,43 @@ NodeListSection::NodeListSection(WalletService &service, QWidget *parent) : QWid
     m_error->hide();
     layout->addWidget(m_error);
 
-    m_reset = new QPushButton(tr("Reset to defaults"), this);
-    Theme::name(m_reset, "resetNodesButton", m_reset->text());
-    m_reset->setStyleSheet(QStringLiteral(
+    auto *reset = new QPushButton(tr("Reset to defaults"), this);
+    Theme::name(reset, "resetNodesButton", reset->text());
+    reset->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; color: %1; border: 1px solid %1; font-size: 16px;"
         " padding: 10px 20px; }"
         "QPushButton:hover { background: rgba(255, 152, 0, 30); }").arg(QLatin1String(Theme::kPrimary)));
-    layout->addWidget(m_reset, 0, Qt::AlignLeft);
+    layout->addWidget(reset, 0, Qt::AlignLeft);
 
     connect(m_field, &QLineEdit::returnPressed, this, &NodeListSection::add);
     connect(m_field, &QLineEdit::textEdited, this, [this] { edited(NodeList::Edit::done); });
-    connect(m_add, &QPushButton::clicked, this, &NodeListSection::add);
-    connect(m_reset, &QPushButton::clicked, this, [this] { edited(m_service.resetNodes()); });
-    Row *first = m_rows.front();
-    connect(first->up, &QToolButton::clicked, this, [this, first] { moveRow(first, -1); });
-    connect(first->down, &QToolButton::clicked, this, [this, first] { moveRow(first, +1); });
-    connect(first->remove, &QToolButton::clicked, this, [this, first] { removeRow(first); });
+    connect(addButton, &QPushButton::clicked, this, &NodeListSection::add);
+    connect(reset, &QPushButton::clicked, this, [this] { edited(m_service.resetNodes()); });
     connect(&m_service, &WalletService::nodeStatusChanged, this, &NodeListSection::refresh);
     refresh();
+}
+
+void NodeListSection::appendRow()
+{
+    auto *row = new Row(this);
+    m_rowsLayout->addWidget(row);
+    if (!m_rows.empty()) {
+        // After the row above in the tab order, not at the end of the window's.
+        setTabOrder(m_rows.back()->remove, row->up);
+        setTabOrder(row->up, row->down);
+        setTabOrder(row->down, row->remove);
+    }
+    connect(row->up, &QToolButton::clicked, this, [this, row] { moveRow(row, -1); });
+    connect(row->down, &QToolButton::clicked, this, [this, row] { moveRow(row, +1); });
+    connect(row->remove, &QToolButton::clicked, this, [this, row] { removeRow(row); });
+    m_rows.push_back(row);
 }
 
 void NodeListSection::refresh()
 {
     const QStringList nodes = m_service.getServers().value_or(QStringList());
-    while (qsizetype(m_rows.size()) < nodes.size()) {
-        auto *row = new Row(this);
-        m_rowsLayout->addWidget(row);
-        // After the row above in the tab order, not at the end of the window's.
-        setTabOrder(m_rows.back()->remove, row->up);
-        setTabOrder(row->up, row->down);
-        setTabOrder(row->down, row->remove);
-        connect(row->up, &QToolButton::clicked, this, [this, row] { moveRow(row, -1); });
-        connect(row->down, &QToolButton::clicked, this, [this, row] { moveRow(row, +1); });
-        connect(row->remove, &QToolButton::clicked, this, [this, row] { removeRow(row); });
-        m_rows.push_back(row);
-    }
+    while (qsizetype(m_rows.size()) < nodes.size())
+        appendRow();
     // The first row stays (hidden when no list is stored); a dropped row may be the one whose
     // button is being clicked, so it goes later.
     while (m_rows.size() > std::max<std::size_t>(1, std::size_t(nodes.size()))) {

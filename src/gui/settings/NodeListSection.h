@@ -27,6 +27,7 @@ private:
     void refresh();
     void add();
     void edited(NodeList::Edit edit);
+    void appendRow();
     void moveRow(const Row *row, int offset);
     void removeRow(const Row *row);
     void focusRow(qsizetype index, Control preferred);
@@ -38,7 +39,5 @@ private:
     // and the tab order holds; only rows past the end are made or dropped.
     std::vector<Row *> m_rows;
     QLineEdit *m_field = nullptr;
-    QPushButton *m_add = nullptr;
-    QPushButton *m_reset = nullptr;
     QLabel *m_error = nullptr;
 };

@@ -111,7 +111,8 @@ QString periodText(std::chrono::milliseconds period)
 {
     if (period <= std::chrono::milliseconds::zero())
         return SettingsScreen::tr("Off");
-    // No English catalogue is loaded to pick the plural form, so the source texts carry both.
+    // Without any catalogue loaded (as in the tests) nothing picks the English plural form, so
+    // the source texts carry both.
     if (period.count() % 60'000 == 0) {
         const int minutes = int(period.count() / 60'000);
         return minutes == 1 ? SettingsScreen::tr("%n minute", "", minutes)
@@ -298,10 +299,12 @@ QCoro::Task<void> SettingsScreen::_showRecoveryPhrase()
     const bool right = co_await checking;
     if (!self)
         co_return;
-    if (!right) {
+    // Hidden meanwhile (gone back, or locked): the keyring is not asked for words nobody sees.
+    if (!right || !isVisible()) {
         m_checkingPhrase = false;
         m_phraseShowButton->setEnabled(true);
-        context.messages.show(tr("Incorrect password. Please try again."));
+        if (!right)
+            context.messages.show(tr("Incorrect password. Please try again."));
         co_return;
     }
     wipe(m_phrasePasswordField);
@@ -505,11 +508,9 @@ QWidget *SettingsScreen::buildAutoLockSection()
     layout->addLayout(choiceRow("autoLockText", sentence, m_autoLockChoice));
 
     const std::chrono::milliseconds period = m_context.idle.period();
+    int index = period.count() % 60'000 == 0 ? m_autoLockChoice->findData(int(period.count() / 60'000)) : -1;
     if (m_context.registry.context().settings.autoLockFromEnvironment) {
         // The environment outranks the choice: show its period, which may be none of the choices.
-        int index = -1;
-        if (period.count() % 60'000 == 0)
-            index = m_autoLockChoice->findData(int(period.count() / 60'000));
         if (index < 0) {
             m_autoLockChoice->addItem(periodText(period));
             index = m_autoLockChoice->count() - 1;
@@ -518,7 +519,6 @@ QWidget *SettingsScreen::buildAutoLockSection()
         m_autoLockChoice->setEnabled(false);
         layout->addWidget(muted("autoLockNote", tr("Set by ORVAN_AUTO_LOCK_MINUTES in the environment.")));
     } else {
-        const int index = period.count() % 60'000 == 0 ? m_autoLockChoice->findData(int(period.count() / 60'000)) : -1;
         m_autoLockChoice->setCurrentIndex(index);
         connect(m_autoLockChoice, &QComboBox::activated, this, &SettingsScreen::chooseAutoLock);
     }

@@ -96,7 +96,7 @@ QIcon tagIcon(const QColor &color)
 
 TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Transaction transaction, QWidget *parent)
     : QWidget(parent), m_context(context), m_transaction(std::move(transaction)),
-      m_labels(&context.registry.get<WalletCubit>().walletService().labels())
+      m_labels(context.registry.get<WalletCubit>().walletService().labels())
 {
     setObjectName(QStringLiteral("transactionDetailsScreen"));
     ScreenScaffold scaffold(this, {.title = tr("Transaction Details"), .back = [this] { leave(); }, .maxWidth = 640});
@@ -166,10 +166,10 @@ QWidget *TransactionDetailsScreen::buildLabel()
     m_label->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 10px 0; }"));
     // No id, nothing to keep a label under (a node that serves such a chain breaks its own rules).
-    const bool labellable = m_labels && !m_transaction.transactionId().isEmpty();
+    const bool labellable = !m_transaction.transactionId().isEmpty();
     m_label->setEnabled(labellable);
     if (labellable)
-        m_label->setText(m_labels->label(m_transaction));
+        m_label->setText(m_labels.label(m_transaction));
     connect(m_label, &QLineEdit::editingFinished, this, [this] { keepLabel(); });
     layout->addWidget(m_label, 1);
     return box;
@@ -177,12 +177,12 @@ QWidget *TransactionDetailsScreen::buildLabel()
 
 void TransactionDetailsScreen::keepLabel(bool tellFailure)
 {
-    if (!m_label || !m_label->isEnabled() || !m_labels)
+    if (!m_label || !m_label->isEnabled())
         return;
     const QString text = TransactionLabels::cleaned(m_label->text());
-    if (text == m_labels->label(m_transaction))
+    if (text == m_labels.label(m_transaction))
         return;
-    const QString failure = m_labels->setLabel(m_transaction, text);
+    const QString failure = m_labels.setLabel(m_transaction, text);
     if (failure.isEmpty()) {
         if (m_label->text() != text) // pasted line breaks and spaces around: show what was kept
             m_label->setText(text);

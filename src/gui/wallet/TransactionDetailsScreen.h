@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <QPointer>
 
 struct ScreenContext;
 class QLineEdit;
@@ -42,6 +41,6 @@ private:
 
     ScreenContext &m_context;
     const Transaction m_transaction;
-    QPointer<TransactionLabels> m_labels;
+    TransactionLabels &m_labels; // the wallet service's, which outlives every screen
     QLineEdit *m_label = nullptr;
 };

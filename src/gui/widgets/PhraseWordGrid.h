@@ -18,7 +18,6 @@ public:
     // Rebuilds the boxes only when the words differ from those shown.
     void setWords(const QStringList &words);
     void clear();
-    const QStringList &words() const { return m_words; }
     // Copies the words as a secret (cleared after 60 s) and says so in the message bar.
     void copyWords(MessageBar &messages) const;
 
