@@ -124,8 +124,11 @@ void ChainRules::readTransaction(dom::element tx, std::string_view own, std::vec
     found.push_back(readOwn(txObject, sender, recipient, isSent));
 }
 
-void ChainRules::append(const std::vector<Match> &matches, QList<Transaction> &found)
+void ChainRules::append(const std::vector<Match> &matches, const QString &own, QList<Transaction> &found)
 {
+    // A match is own by an exact byte compare: as the sender when sent, else as the recipient.
     for (const Match &m : matches)
-        found.append(Transaction(text(m.sender), text(m.recipient), m.amount, m.ms, text(m.id), m.isSent));
+        found.append(Transaction(m.isSent ? own : text(m.sender),
+                                 !m.isSent || same(m.recipient, m.sender) ? own : text(m.recipient), m.amount,
+                                 m.ms, text(m.id), m.isSent));
 }

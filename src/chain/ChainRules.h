@@ -31,6 +31,7 @@ public:
     static void readTransaction(simdjson::dom::element tx, std::string_view own, std::vector<Match> &found);
 
     // Appends `matches` to `found` as Transactions: made apart from the walk, which holds only
-    // views into the block's bytes.
-    static void append(const std::vector<Match> &matches, QList<Transaction> &found);
+    // views into the block's bytes. `own` is the own address as read from UTF-8: every own
+    // transaction shares that one text instead of holding a copy.
+    static void append(const std::vector<Match> &matches, const QString &own, QList<Transaction> &found);
 };

@@ -73,6 +73,6 @@ QList<Transaction> ChainScanner::collect(const QString &ownAddress)
 
     QList<Transaction> found;
     found.reserve(qsizetype(matches.size()));
-    ChainRules::append(matches, found);
+    ChainRules::append(matches, QString::fromUtf8(ownUtf8), found);
     return found;
 }

@@ -296,7 +296,8 @@ struct ChainStreamParser::Impl {
     enum class ArrayKind { Chain, Member, Root };
     enum class SpanKind { Key, MemberValue, Element, Root };
 
-    explicit Impl(QString ownAddress) : ownUtf8(ownAddress.toUtf8()), plain(own()) {}
+    explicit Impl(const QString &ownAddress)
+        : ownUtf8(ownAddress.toUtf8()), ownText(QString::fromUtf8(ownUtf8)), plain(own()) {}
 
     std::string_view own() const { return {ownUtf8.constData(), std::size_t(ownUtf8.size())}; }
 
@@ -322,6 +323,7 @@ struct ChainStreamParser::Impl {
     ChainStreamResult finish();
 
     QByteArray ownUtf8;
+    QString ownText;  // shared by the own transactions found
     PlainBlockReader plain;
     dom::parser deepParser;
     dom::parser shallowParser;
@@ -729,7 +731,7 @@ bool ChainStreamParser::Impl::plainBlock(const char *bytes)
                 found.erase(found.begin() + before, found.end());
                 return false;
             }
-            ChainRules::append(matches, found);
+            ChainRules::append(matches, ownText, found);
         }
     }
     if (blocks++ == 0)
@@ -774,7 +776,7 @@ void ChainStreamParser::Impl::chainElement(dom::element value)
         found = {};
         return;
     }
-    ChainRules::append(matches, found);
+    ChainRules::append(matches, ownText, found);
 }
 
 error_code ChainStreamParser::Impl::parse(dom::parser &parser, const char *bytes, std::size_t size,
@@ -896,7 +898,7 @@ ChainStreamResult ChainStreamParser::Impl::finish()
 }
 
 ChainStreamParser::ChainStreamParser(QString ownAddress)
-    : d(std::make_unique<Impl>(std::move(ownAddress)))
+    : d(std::make_unique<Impl>(ownAddress))
 {
 }
 

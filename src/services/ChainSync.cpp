@@ -211,9 +211,8 @@ NodeRead conclude(const Fetched &fetched, const QString &own, const ChainState *
     }
     ChainState state;
     state.address = own;
-    if (base)
-        state.transactions = base->transactions;
-    state.transactions.append(chain.transactions);
+    // A whole chain's list is shared as it is, not copied.
+    state.transactions = base ? base->transactions + chain.transactions : chain.transactions;
     state.tip = {offset + chain.blocks, chain.blocks > 0 ? sha256Hex(chain.lastBlock) : base ? base->tip.hash : QByteArray()};
     read.viaTail = base != nullptr;
     read.state = std::move(state);
