@@ -8,9 +8,11 @@
 //   parse only   ChainStreamParser alone over the same body in 1 MiB pieces, as the sync feeds it.
 // It prints targets beside the figures; it never fails on them (only on a wrong balance).
 //
-//   chain_load_bench [--sizes 300,1000] [--reps 3] [--verbose]
+//   chain_load_bench [--sizes 300,1000] [--reps 5] [--verbose]
 //
-// --sizes: chain sizes in MB (10^6 bytes); --reps: raw transfers per size (the best counts);
+// --sizes: chain sizes in MB (10^6 bytes); --reps: raw transfers and restores per size, taken in
+// turns so a busy spell of the machine falls on both; the median of each restore over the raw
+// transfer just before it counts (a single transfer on this kind of VM varies by half);
 // --verbose: let the wallet's diagnostic lines through to standard output.
 //
 // It builds against a wallet without a kept chain state too (that wallet reads the whole chain
@@ -19,7 +21,6 @@
 #include "ProcStatus.h"
 #include "SplitMix.h"
 
-#include "chain/ChainStreamParser.h"
 #include "platform/Async.h"
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
@@ -29,6 +30,12 @@
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
+#if __has_include("chain/ChainStreamParser.h")
+#include "chain/ChainStreamParser.h"
+#define ORVAN_STREAMS_CHAIN 1
+#else
+#define ORVAN_STREAMS_CHAIN 0
+#endif
 #if __has_include("services/ChainState.h")
 #define ORVAN_KEEPS_CHAIN_STATE 1
 #else
@@ -70,7 +77,7 @@ namespace {
 
 struct Options {
     std::vector<double> sizesMb{300, 1000};
-    int reps = 3;
+    int reps = 5;
     bool verbose = false;
 };
 
@@ -437,35 +444,53 @@ std::size_t discard(char *, std::size_t size, std::size_t count, void *)
     return size * count;
 }
 
-// The floor: the same body over the same loopback into nothing, best of `reps`. -1 on failure.
-double rawTransferSeconds(const QString &url, std::size_t expectedBytes, int reps)
-{
-    CURL *curl = curl_easy_init();
-    if (!curl)
-        return -1;
-    const std::string target = url.toStdString();
-    curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // a proxy from the environment would measure the proxy
-    double best = -1;
-    for (int i = 0; i < reps; ++i) {
+// The floor: the same body over the same loopback into nothing, on one kept connection.
+class RawTransfer {
+public:
+    RawTransfer(const QString &url, std::size_t expectedBytes)
+        : m_curl(curl_easy_init()), m_target(url.toStdString()), m_expected(expectedBytes)
+    {
+        if (!m_curl)
+            return;
+        curl_easy_setopt(m_curl, CURLOPT_URL, m_target.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &discard);
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");  // a proxy from the environment would measure the proxy
+        // As the curl tool sets it: libcurl's own 16 KB default moves the body a third slower here.
+        curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, 102400L);
+    }
+    ~RawTransfer()
+    {
+        if (m_curl)
+            curl_easy_cleanup(m_curl);
+    }
+    RawTransfer(const RawTransfer &) = delete;
+    RawTransfer &operator=(const RawTransfer &) = delete;
+
+    // Seconds for one transfer; -1 on failure.
+    double once()
+    {
+        if (!m_curl)
+            return -1;
         const auto start = std::chrono::steady_clock::now();
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = curl_easy_perform(m_curl);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         long status = 0;
         curl_off_t bytes = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
-        if (code != CURLE_OK || status != 200 || std::size_t(bytes) != expectedBytes) {
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(m_curl, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+        if (code != CURLE_OK || status != 200 || std::size_t(bytes) != m_expected) {
             std::fprintf(stderr, "raw transfer failed: %s, status %ld, %lld bytes\n", curl_easy_strerror(code),
                          status, (long long)bytes);
-            continue;
+            return -1;
         }
-        best = best < 0 ? seconds : std::min(best, seconds);
+        return seconds;
     }
-    curl_easy_cleanup(curl);
-    return best;
-}
+
+private:
+    CURL *m_curl;
+    std::string m_target;
+    std::size_t m_expected;
+};
 
 // Resets VmHWM to the current RSS; false when the kernel does not allow it.
 bool resetPeak()
@@ -627,10 +652,11 @@ struct SizeResult {
     double requestedMb = 0;
     std::size_t bodyBytes = 0;
     Expected expected;
-    double rawSeconds = -1;
+    double rawSeconds = -1;           // the median raw transfer
+    std::vector<double> pairRatios;   // each restore over the raw transfer just before it
     double parseSeconds = -1;  // ChainStreamParser alone, best of reps
     std::size_t parseBytes = 0;  // the chain after the new block
-    Phase restore;    // a fresh wallet, no kept tip: the whole chain
+    Phase restore;    // fresh wallets, no kept tip: the whole chain; the median time, the worst peak and stall
     Phase unchanged;  // the same wallet again, nothing new
     Phase newBlock;   // the same wallet after one block was appended
     Phase restart;    // a new run on the same stores, nothing new
@@ -641,6 +667,7 @@ const QString kOwn = QStringLiteral("0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5
 // A stand-in signing key: only read from the store, never printed.
 const QString kPrivateKey = QStringLiteral("be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c");
 
+#if ORVAN_STREAMS_CHAIN
 // The parse alone, on this thread: the body fed from memory in the pieces the sync hands it
 // (1 MiB), up to the transactions found. -1 when the outcome is not what the chain holds.
 double parseOnlySeconds(const ServedChain &chain, const Expected &expected, int reps)
@@ -662,6 +689,14 @@ double parseOnlySeconds(const ServedChain &chain, const Expected &expected, int 
         best = best < 0 ? seconds : std::min(best, seconds);
     }
     return best;
+}
+#endif
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 // The benchmark's account in `wallet`, asking `nodes` in this order; the key and phrase services
@@ -690,16 +725,52 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     r.bodyBytes = generated.chain->wholeBytes();
     server.setChain(generated.chain);
 
-    std::fprintf(stderr, "raw transfer, best of %d...\n", options.reps);
-    r.rawSeconds = rawTransferSeconds(server.url() + QStringLiteral("/chain"), r.bodyBytes, options.reps);
-
-    Wallet wallet;
     // Named: GCC 12 cannot take a braced list in a co_await expression.
     const QStringList nodes{server.url()};
+    Wallet wallet;  // restored in the last turn, then refreshed and restarted
     co_await setUp(wallet, nodes);
 
-    std::fprintf(stderr, "restore -> balance...\n");
-    r.restore = co_await measure(wallet, server, stall, r.expected, [&] { wallet.start(); });
+    RawTransfer raw(server.url() + QStringLiteral("/chain"), r.bodyBytes);
+    // Not counted: the first transfer of a new chain runs at a third of the speed of the next ones.
+    raw.once();
+    // The printed restore is the last one, with the median time and the worst peak and stall.
+    std::vector<double> raws;
+    std::vector<double> restores;
+    double worstPeak = 0;
+    double worstStall = 0;
+    bool peaksReset = true;
+    bool allRight = true;
+    for (int turn = 0; turn < options.reps; ++turn) {
+        std::fprintf(stderr, "raw transfer and restore -> balance, %d of %d...\n", turn + 1, options.reps);
+        const double rawSeconds = raw.once();
+        if (turn + 1 < options.reps) {
+            Wallet fresh;
+            co_await setUp(fresh, nodes);
+            r.restore = co_await measure(fresh, server, stall, r.expected, [&] { fresh.start(); });
+            fresh.stop();
+        } else {
+            r.restore = co_await measure(wallet, server, stall, r.expected, [&] { wallet.start(); });
+        }
+        if (rawSeconds > 0) {
+            raws.push_back(rawSeconds);
+            r.pairRatios.push_back(r.restore.seconds / rawSeconds);
+        }
+        restores.push_back(r.restore.seconds);
+        worstPeak = std::max(worstPeak, r.restore.peakAboveStart);
+        worstStall = std::max(worstStall, r.restore.stallMs);
+        peaksReset = peaksReset && r.restore.peakReset;
+        allRight = allRight && r.restore.ok();
+    }
+    if (!raws.empty())
+        r.rawSeconds = median(raws);
+    r.restore.seconds = median(restores);
+    r.restore.peakAboveStart = worstPeak;
+    r.restore.stallMs = worstStall;
+    r.restore.peakReset = peaksReset;
+    if (!allRight && r.restore.ok()) {
+        r.restore.loaded = false;
+        r.restore.error = QStringLiteral("an earlier restore was wrong");
+    }
     std::fprintf(stderr, "unchanged-chain refresh...\n");
     r.unchanged = co_await measure(wallet, server, stall, r.expected,
                                    [&] { startDetached(wallet.cubit->getBalance()); });
@@ -725,7 +796,9 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     }
     std::fprintf(stderr, "parse only, best of %d...\n", options.reps);
     r.parseBytes = server.current()->wholeBytes();
+#if ORVAN_STREAMS_CHAIN
     r.parseSeconds = parseOnlySeconds(*server.current(), grown, options.reps);
+#endif
     server.setChain(std::make_shared<ServedChain>());
     co_return r;
 }
@@ -782,14 +855,21 @@ void print(FILE *out, const SizeResult &r, int reps)
                  r.expected.ownTransactions);
     row(out, "", "figure", "ratio", "target", "met");
     const bool haveRaw = r.rawSeconds > 0;
+    const std::string turns = "median of " + std::to_string(reps);
     row(out, "raw transfer (libcurl)", haveRaw ? format("%.3f s", r.rawSeconds) : "failed",
-        haveRaw ? format("%.0f MB/s", body / 1e6 / r.rawSeconds) : "", ("best of " + std::to_string(reps)).c_str(), "");
+        haveRaw ? format("%.0f MB/s", body / 1e6 / r.rawSeconds) : "", turns.c_str(), "");
 
     const Phase &l = r.restore;
-    const double timeRatio = haveRaw ? l.seconds / r.rawSeconds : 0;
+    const double timeRatio = r.pairRatios.empty() ? 0 : median(r.pairRatios);
     row(out, "restore -> balance", format("%.3f s", l.seconds), haveRaw ? format("%.2fx raw", timeRatio) : "",
         "<= 1.5x raw (stretch 1.2x)",
         !haveRaw ? "?" : timeRatio <= 1.2 ? "yes (stretch too)" : met(timeRatio <= 1.5));
+    if (haveRaw) {
+        std::fprintf(out, "  each restore over the raw transfer just before it (the median counts):");
+        for (const double ratio : r.pairRatios)
+            std::fprintf(out, " %.2fx", ratio);
+        std::fprintf(out, "\n");
+    }
     row(out, "  peak memory above start", format("%.1f MB", l.peakAboveStart / 1e6),
         format("%.3fx body", l.peakAboveStart / body), "<= 64 MB", met(l.peakAboveStart <= 64e6));
     if (!l.peakReset)
@@ -817,7 +897,7 @@ void print(FILE *out, const SizeResult &r, int reps)
         row(out, "parse only (ChainStreamParser)", format("%.3f s", r.parseSeconds),
             format("%.2f GB/s", double(r.parseBytes) / 1e9 / r.parseSeconds),
             haveRaw ? format("raw transfer %.2f GB/s", body / 1e9 / r.rawSeconds).c_str() : "", "");
-    else
+    else if (ORVAN_STREAMS_CHAIN)
         row(out, "parse only (ChainStreamParser)", "failed", "", "", "");
     std::fprintf(out, "  (bytes are response bodies; each request adds some 150-250 bytes of headers)\n");
     detail(out, "restore", l);
