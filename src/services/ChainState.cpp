@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <simdjson.h>
+
 #include <cmath>
 
 double ChainState::balance() const
@@ -45,52 +47,71 @@ namespace {
     throw FormatError(why);
 }
 
-QString text(const nlohmann::json &object, const char *key)
+// An account with a long history has a file of megabytes, read at every start before the
+// balance shows: simdjson, not the small-document reader.
+std::string_view text(simdjson::dom::object object, const char *key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
+    std::string_view value;
+    if (object.at_key(key).get(value) != simdjson::SUCCESS)
         refuse("a transaction lacks a text");
-    return QString::fromStdString(it->get<std::string>());
+    return value;
+}
+
+QString qText(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 } // namespace
 
 ChainState ChainStateFile::fromJson(const QByteArray &bytes, const QString &address)
 {
-    const nlohmann::json json = parseJson(bytes);
-    if (!json.is_object())
-        refuse("not a JSON object");
-    const auto version = json.find("version");
-    if (version == json.end() || !version->is_number_integer() || version->get<int>() != kVersion)
+    namespace dom = simdjson::dom;
+    dom::parser parser;
+    dom::object json;
+    if (const auto error = parser.parse(bytes.constData(), std::size_t(bytes.size())).get(json)) {
+        if (error == simdjson::INCORRECT_TYPE)
+            refuse("not a JSON object");
+        refuse("not valid JSON");
+    }
+    int64_t version = 0;
+    if (json.at_key("version").get(version) != simdjson::SUCCESS || version != kVersion)
         refuse("of another version");
-    const auto owner = json.find("address");
-    if (owner == json.end() || !owner->is_string() || QString::fromStdString(owner->get<std::string>()) != address)
+    const QByteArray ownUtf8 = address.toUtf8();
+    const std::string_view own(ownUtf8.constData(), std::size_t(ownUtf8.size()));
+    std::string_view owner;
+    if (json.at_key("address").get(owner) != simdjson::SUCCESS || owner != own)
         refuse("of another account");
     ChainState state;
     state.address = address;
-    const auto length = json.find("length");
-    const auto hash = json.find("hash");
-    const auto transactions = json.find("transactions");
-    if (length == json.end() || !length->is_number_unsigned() || hash == json.end() || !hash->is_string()
-        || transactions == json.end() || !transactions->is_array())
+    uint64_t length = 0;
+    std::string_view hash;
+    dom::array transactions;
+    if (json.at_key("length").get(length) != simdjson::SUCCESS || json.at_key("hash").get(hash) != simdjson::SUCCESS
+        || json.at_key("transactions").get(transactions) != simdjson::SUCCESS)
         refuse("damaged");
-    state.tip = {length->get<quint64>(), QByteArray::fromStdString(hash->get<std::string>())};
+    state.tip = {length, QByteArray(hash.data(), qsizetype(hash.size()))};
     if (state.tip.length == 0 || state.tip.hash.isEmpty())
         refuse("damaged");
-    for (const auto &item : *transactions) {
-        if (!item.is_object())
+    // The own address's one text, shared by its transactions as the chain read shares it.
+    const QString ownText = qText(own);
+    state.transactions.reserve(qsizetype(transactions.size()));
+    for (const dom::element item : transactions) {
+        dom::object transaction;
+        dom::element amount;
+        dom::element timestamp;
+        if (item.get(transaction) != simdjson::SUCCESS || transaction.at_key("amount").get(amount) != simdjson::SUCCESS
+            || amount.type() != dom::element_type::DOUBLE || !std::isfinite(amount.get_double().value_unsafe())
+            || transaction.at_key("timestamp").get(timestamp) != simdjson::SUCCESS
+            || timestamp.type() != dom::element_type::INT64)
             refuse("damaged");
-        const auto amount = item.find("amount");
-        const auto timestamp = item.find("timestamp");
-        if (amount == item.end() || !amount->is_number_float() || !std::isfinite(amount->get<double>())
-            || timestamp == item.end() || !timestamp->is_number_integer())
-            refuse("damaged");
-        const QString sender = text(item, "sender");
-        const QString recipient = text(item, "recipient");
-        if (sender != address && recipient != address)
+        const std::string_view sender = text(transaction, "sender");
+        const std::string_view recipient = text(transaction, "recipient");
+        if (sender != own && recipient != own)
             refuse("of another account");
-        state.transactions.emplace_back(sender, recipient, amount->get<double>(),
-                                        timestamp->get<qint64>(),
-                                        text(item, "transaction_id"), sender == address);
+        state.transactions.emplace_back(sender == own ? ownText : qText(sender),
+                                        recipient == own ? ownText : qText(recipient),
+                                        amount.get_double().value_unsafe(), timestamp.get_int64().value_unsafe(),
+                                        qText(text(transaction, "transaction_id")), sender == own);
     }
     return state;
 }

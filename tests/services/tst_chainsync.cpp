@@ -133,19 +133,36 @@ void ChainSyncTest::restartReadsNothingAgain()
 {
     FakeServer node;
     Chain chain;
-    chain.add({tx(W::kPeer, W::kOwn, "5.0")}).add({tx(W::kOwn, W::kPeer, "0.5")});
+    chain.add({tx(W::kPeer, W::kOwn, "5.0", "1700000000.5", "r1")})
+        .add({tx(W::kOwn, W::kPeer, "0.5", "-12", "s1"), tx(W::kOwn, W::kOwn, "0.125", "1700000002", "self \u00e9")});
     chain.serve(node);
     W wallet;
-    QCOMPARE(runTask(makeService(wallet, {node.url()})->getBalance()), 4.5);
+    const WalletReading first = runTask(makeService(wallet, {node.url()})->readWallet());
+    QCOMPARE(first.balance, 4.5);
     const QString file = wallet.settings.chainStateFile;
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                      QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
 
     auto again = makeService(wallet, {node.url()});
-    QCOMPARE(runTask(again->getBalance()), 4.5);
+    const WalletReading kept = runTask(again->readWallet());
+    QCOMPARE(kept.balance, 4.5);
     QCOMPARE(targets(node, "/chain?"), std::vector<std::string>{Chain::tailTarget(2, chain.tipHash())});
     QCOMPARE(node.count("GET", "/chain"), 2);
+    // Every detail comes back from the file as the chain gave it.
+    const auto describe = [](const QList<Transaction> &list) {
+        QStringList lines;
+        for (const Transaction &t : list)
+            lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                         .arg(t.sender(), t.recipient(), QString::number(t.amount(), 'g', 17),
+                              QString::number(t.msSinceEpoch()), t.transactionId(), t.isSent() ? "sent" : "received");
+        return lines;
+    };
+    QCOMPARE(describe(kept.transactions), describe(first.transactions));
+    QCOMPARE(describe(first.transactions),
+             (QStringList{QStringLiteral("%1 %2 5 1700000000500 r1 received").arg(W::kPeer, W::kOwn),
+                          QStringLiteral("%1 %2 0.5 -12000 s1 sent").arg(W::kOwn, W::kPeer),
+                          QStringLiteral("%1 %1 0.125 1700000002000 self \u00e9 sent").arg(W::kOwn)}));
 }
 
 void ChainSyncTest::keptStateThatDoesNotFit_data()
