@@ -108,11 +108,23 @@ bool WordFieldChain::eventFilter(QObject *watched, QEvent *event)
         hideSuggestions(index);
     if (event->type() != QEvent::KeyPress)
         return false;
+    bool atPopup = false;
     for (int i = 0; index < 0 && i < m_completers.size(); ++i)
-        if (m_completers[i]->popup() == watched)
+        if (m_completers[i]->popup() == watched) {
             index = i;
+            atPopup = true;
+        }
     if (index < 0)
         return false;
+    // Keys typed fast can reach a popup's window after Space closed it: the window system routed
+    // them there. The completer would hand them to its own field; they belong where the focus is.
+    if (atPopup && !suggesting(index)) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == watched)
+            return false;
+        QCoreApplication::sendEvent(focus, event);
+        return true;
+    }
     const auto *key = static_cast<QKeyEvent *>(event);
     switch (key->key()) {
     case Qt::Key_Tab:

@@ -597,6 +597,27 @@ private slots:
         }
     }
 
+    // Typed fast, keys sent while a word's suggestions showed can reach that popup's window after
+    // Space closed it (the window system routes them): they belong to the field typed in now.
+    void lateKeysFollowTheFocus()
+    {
+        Accounts accounts;
+        accounts.open<LoadWalletScreen>();
+        QVERIFY(QTest::qWaitForWindowActive(&accounts.app->window()));
+        accounts.word(1)->setFocus();
+        type(kWords[0].left(4));
+        QAbstractItemView *popup = accounts.word(1)->completer()->popup();
+        QVERIFY(popup->isVisible());
+        QTest::keyClick(keyboard(), Qt::Key_Space);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(QApplication::focusWidget(), accounts.word(2));
+        for (const QChar key : kWords[1])
+            QTest::keyClick(popup, key.toLatin1());
+        QTest::keyClick(popup, Qt::Key_Space);
+        QCOMPARE(fieldTexts(accounts).mid(0, 3), (QStringList{kWords[0].left(4), kWords[1], ""}));
+        QCOMPARE(QApplication::focusWidget(), accounts.word(3));
+    }
+
     // A finished word that is not a list word is marked until it is fixed; a word still being
     // typed is not, and neither is a list word.
     void notAWordIsMarked()
