@@ -47,8 +47,6 @@ namespace {
     throw FormatError(why);
 }
 
-// An account with a long history has a file of megabytes, read at every start before the
-// balance shows: simdjson, not the small-document reader.
 std::string_view text(simdjson::dom::object object, const char *key)
 {
     std::string_view value;
@@ -63,6 +61,8 @@ QString qText(std::string_view utf8)
 }
 } // namespace
 
+// An account with a long history has a file of megabytes, read at every start before the
+// balance shows: simdjson, not the small-document reader.
 ChainState ChainStateFile::fromJson(const QByteArray &bytes, const QString &address)
 {
     namespace dom = simdjson::dom;
