@@ -1,7 +1,7 @@
 #include "services/ChainState.h"
 
 #include "platform/AppError.h"
-#include "platform/Json.h"
+#include "platform/Numbers.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -24,24 +24,40 @@ double ChainState::balance() const
 
 ChainStateFile::ChainStateFile(QString path) : m_path(std::move(path)) {}
 
-QByteArray ChainStateFile::toJson(const ChainState &state)
+namespace {
+// A JSON text as compactJson() writes one: quote, backslash and control characters escaped,
+// everything else as UTF-8.
+void appendText(std::string &out, const QByteArray &utf8)
 {
-    nlohmann::ordered_json transactions = nlohmann::ordered_json::array();
-    for (const Transaction &t : state.transactions)
-        transactions.push_back({{"sender", t.sender().toStdString()},
-                                {"recipient", t.recipient().toStdString()},
-                                {"amount", t.amount()},
-                                {"timestamp", t.msSinceEpoch()},
-                                {"transaction_id", t.transactionId().toStdString()}});
-    const nlohmann::ordered_json json{{"version", kVersion},
-                                      {"address", state.address.toStdString()},
-                                      {"length", state.tip.length},
-                                      {"hash", state.tip.hash.toStdString()},
-                                      {"transactions", std::move(transactions)}};
-    return compactJson(json);
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
-namespace {
+void appendText(std::string &out, const QString &text)
+{
+    appendText(out, text.toUtf8());
+}
+
 [[noreturn]] void refuse(const char *why)
 {
     throw FormatError(why);
@@ -60,6 +76,33 @@ QString qText(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 } // namespace
+
+// Written by hand in compactJson()'s form: the whole history goes out at every new tip, and
+// building a document of it first took five times as long (50 ms for 10,000 transactions).
+QByteArray ChainStateFile::toJson(const ChainState &state)
+{
+    std::string out;
+    out.reserve(std::size_t(200 + 300 * state.transactions.size()));
+    out += R"({"version":)" + std::to_string(kVersion) + R"(,"address":)";
+    appendText(out, state.address);
+    out += R"(,"length":)" + std::to_string(state.tip.length) + R"(,"hash":)";
+    appendText(out, state.tip.hash);
+    out += R"(,"transactions":[)";
+    bool first = true;
+    for (const Transaction &t : state.transactions) {
+        out += first ? R"({"sender":)" : R"(,{"sender":)";
+        first = false;
+        appendText(out, t.sender());
+        out += R"(,"recipient":)";
+        appendText(out, t.recipient());
+        out += R"(,"amount":)" + formatDouble(t.amount()).toStdString() + R"(,"timestamp":)" +
+               std::to_string(t.msSinceEpoch()) + R"(,"transaction_id":)";
+        appendText(out, t.transactionId());
+        out += '}';
+    }
+    out += "]}";
+    return QByteArray::fromStdString(out);
+}
 
 // An account with a long history has a file of megabytes, read at every start before the
 // balance shows: simdjson, not the small-document reader.

@@ -1,5 +1,7 @@
 #include "services/WalletService.h"
 #include "platform/HttpClient.h"
+#include "platform/Json.h"
+#include "services/ChainState.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
 #include "support/RunTask.h"
@@ -84,6 +86,9 @@ private slots:
     void refreshReadsOnlyTheTail();
     // What was read survives a restart: the next run only asks the node to confirm its tip.
     void restartReadsNothingAgain();
+    // The kept file is written in the form the general JSON writer gives, whatever the texts
+    // hold, and reads back as it was.
+    void keptFileForm();
     // A kept state that does not fit this account is never trusted: the chain is read whole.
     void keptStateThatDoesNotFit_data();
     void keptStateThatDoesNotFit();
@@ -163,6 +168,49 @@ void ChainSyncTest::restartReadsNothingAgain()
              (QStringList{QStringLiteral("%1 %2 5 1700000000500 r1 received").arg(W::kPeer, W::kOwn),
                           QStringLiteral("%1 %2 0.5 -12000 s1 sent").arg(W::kOwn, W::kPeer),
                           QStringLiteral("%1 %1 0.125 1700000002000 self \u00e9 sent").arg(W::kOwn)}));
+}
+
+void ChainSyncTest::keptFileForm()
+{
+    ChainState state;
+    state.address = QStringLiteral("own \"quoted\" \\ \t\n\r\b\f\x01\x1f\x7f é € 𝄞");
+    state.tip = {12345678901ULL, "c0ffee"};
+    const QString peer = QStringLiteral("peer");
+    state.transactions = {
+        Transaction(peer, state.address, 5.0, 1700000000500, QStringLiteral("r1"), false),
+        Transaction(state.address, peer, 0.1 + 0.2, -12000, QStringLiteral("\u0000 \u001b"), true),
+        Transaction(state.address, state.address, 1e-7, 0, QString(), true),
+        Transaction(peer, state.address, 1e300, std::numeric_limits<qint64>::min(), QStringLiteral("x"), false),
+    };
+    nlohmann::ordered_json transactions = nlohmann::ordered_json::array();
+    for (const Transaction &t : state.transactions)
+        transactions.push_back({{"sender", t.sender().toStdString()},
+                                {"recipient", t.recipient().toStdString()},
+                                {"amount", t.amount()},
+                                {"timestamp", t.msSinceEpoch()},
+                                {"transaction_id", t.transactionId().toStdString()}});
+    const nlohmann::ordered_json json{{"version", ChainStateFile::kVersion},
+                                      {"address", state.address.toStdString()},
+                                      {"length", state.tip.length},
+                                      {"hash", state.tip.hash.toStdString()},
+                                      {"transactions", std::move(transactions)}};
+    const QByteArray written = ChainStateFile::toJson(state);
+    QCOMPARE(written, compactJson(json));
+
+    const ChainState read = ChainStateFile::fromJson(written, state.address);
+    QCOMPARE(read.tip.length, state.tip.length);
+    QCOMPARE(read.tip.hash, state.tip.hash);
+    QCOMPARE(read.transactions.size(), state.transactions.size());
+    for (qsizetype i = 0; i < read.transactions.size(); ++i) {
+        const Transaction &a = read.transactions[i];
+        const Transaction &b = state.transactions[i];
+        QCOMPARE(a.sender(), b.sender());
+        QCOMPARE(a.recipient(), b.recipient());
+        QCOMPARE(a.amount(), b.amount());
+        QCOMPARE(a.msSinceEpoch(), b.msSinceEpoch());
+        QCOMPARE(a.transactionId(), b.transactionId());
+        QCOMPARE(a.isSent(), b.isSent());
+    }
 }
 
 void ChainSyncTest::keptStateThatDoesNotFit_data()
