@@ -614,7 +614,8 @@ private slots:
         for (const QChar key : kWords[1])
             QTest::keyClick(popup, key.toLatin1());
         QTest::keyClick(popup, Qt::Key_Space);
-        QCOMPARE(fieldTexts(accounts).mid(0, 3), (QStringList{kWords[0].left(4), kWords[1], ""}));
+        QVERIFY2(fieldTexts(accounts).mid(0, 3) == (QStringList{kWords[0].left(4), kWords[1], ""}),
+                 "the late keys did not go to the second field");
         QCOMPARE(QApplication::focusWidget(), accounts.word(3));
     }
 
