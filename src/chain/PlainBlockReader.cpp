@@ -233,21 +233,46 @@ bool PlainBlockReader::unsure()
     return true;
 }
 
+// At an opening bracket: Closed when the closing one follows at once (then read), More at the
+// first item's first byte, Stop when the reading stops (m_stop says why).
+[[gnu::always_inline]] inline PlainBlockReader::Step PlainBlockReader::opening(int depth, unsigned char closer)
+{
+    if (depth > kMaxNesting) {
+        unsure();
+        return Step::Stop;
+    }
+    ++m_p;
+    if (!space())
+        return Step::Stop;
+    if (*m_p == closer) {
+        ++m_p;
+        return Step::Closed;
+    }
+    return Step::More;
+}
+
+// After an item, at the next byte that is not a space: the same answers, More after a comma.
+[[gnu::always_inline]] inline PlainBlockReader::Step PlainBlockReader::afterItem(unsigned char closer)
+{
+    if (*m_p == closer) {
+        ++m_p;
+        return Step::Closed;
+    }
+    if (*m_p != ',') {
+        unsure();
+        return Step::Stop;
+    }
+    ++m_p;
+    return space() ? Step::More : Step::Stop;
+}
+
 // At '{'. member(key, depth) reads each member's value, from its first byte.
 template <class Member>
 [[gnu::always_inline]] inline bool PlainBlockReader::object(int depth, std::span<const ExpectedKey> expected,
                                                             Member &&member)
 {
-    if (depth > kMaxNesting)
-        return unsure();
-    ++m_p;
-    if (!space())
-        return false;
-    if (*m_p == '}') {
-        ++m_p;
-        return true;
-    }
-    for (std::size_t index = 0;; ++index) {
+    Step step = opening(depth, '}');
+    for (std::size_t index = 0; step == Step::More; ++index, step = afterItem('}')) {
         std::string_view key;
         if (*m_p != '"')
             return unsure();
@@ -264,44 +289,19 @@ template <class Member>
         ++m_p;
         if (!space() || !member(key, depth) || !space())
             return false;
-        if (*m_p == '}') {
-            ++m_p;
-            return true;
-        }
-        if (*m_p != ',')
-            return unsure();
-        ++m_p;
-        if (!space())
-            return false;
     }
+    return step == Step::Closed;
 }
 
 // At '['. element(depth) reads each element, from its first byte.
 template <class Element>
 [[gnu::always_inline]] inline bool PlainBlockReader::array(int depth, Element &&element)
 {
-    if (depth > kMaxNesting)
-        return unsure();
-    ++m_p;
-    if (!space())
-        return false;
-    if (*m_p == ']') {
-        ++m_p;
-        return true;
-    }
-    for (;;) {
+    Step step = opening(depth, ']');
+    for (; step == Step::More; step = afterItem(']'))
         if (!element(depth) || !space())
             return false;
-        if (*m_p == ']') {
-            ++m_p;
-            return true;
-        }
-        if (*m_p != ',')
-            return unsure();
-        ++m_p;
-        if (!space())
-            return false;
-    }
+    return step == Step::Closed;
 }
 
 // Any value, at its first byte: checked, not kept. Containers go out of line, so that the

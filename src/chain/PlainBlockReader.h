@@ -42,6 +42,10 @@ public:
     std::string_view previousHash() const { return m_previousHash; }
 
 private:
+    enum class Step { Stop, Closed, More };  // where a container's reading stands
+
+    Step opening(int depth, unsigned char closer);
+    Step afterItem(unsigned char closer);
     template <class Member> bool object(int depth, std::span<const ExpectedKey> expected, Member &&member);
     template <class Element> bool array(int depth, Element &&element);
     bool value(int depth);
