@@ -25,6 +25,7 @@ struct ChainProgress {
     qint64 total = -1;    // the answer's announced length; -1 when unknown
     std::size_t blocks = 0;
     qint64 elapsedMs = 0; // since the read started
+    double bytesPerSecond = 0; // over the last few seconds; 0 until known
 };
 
 // Reads the own account's chain from the nodes and keeps what it read. The body streams through

@@ -184,6 +184,14 @@ void NodeList::recordChain(ChainSource source)
     emit changed();
 }
 
+void NodeList::setConfirmation(const ChainConfirmation &confirmation)
+{
+    if (confirmation == m_confirmation)
+        return;
+    m_confirmation = confirmation;
+    emit changed();
+}
+
 void NodeList::setDisagreement(const QString &text, const QString &node)
 {
     m_disagreeingNode = text.isEmpty() ? QString() : node;

@@ -36,6 +36,20 @@ struct ChainSource {
     QString url;
     QDateTime at;
     std::size_t blocks = 0;
+    std::size_t unknownTimes = 0; // own transactions whose time no date can show
+};
+
+// How far the nodes the user chose vouch for the chain the balance comes from.
+struct ChainConfirmation {
+    enum class Kind {
+        confirmed,   // another chosen node holds the same chain
+        partly,      // the balance stops where a chosen node confirmed; newer blocks wait
+        unconfirmed, // no chosen node other than the one read could vouch
+    };
+    Kind kind = Kind::confirmed;
+    QString node;          // partly, unconfirmed: the node that alone gave the blocks not confirmed
+    quint64 pendingBlocks = 0; // partly: blocks read but left out of the balance
+    friend bool operator==(const ChainConfirmation &, const ChainConfirmation &) = default;
 };
 
 // The stored node list, its refresh pass, and what each node last did. A node that could not
@@ -83,6 +97,8 @@ public:
     void recordTip(const QString &url, const ChainTip &tip);
     std::optional<ChainSource> lastChain() const { return m_lastChain; }
     void recordChain(ChainSource source);
+    ChainConfirmation confirmation() const { return m_confirmation; }
+    void setConfirmation(const ChainConfirmation &confirmation);
     // Empty while the nodes asked agree; otherwise what is wrong, in words.
     QString disagreement() const { return m_disagreement; }
     // `node`: the one that disagrees, so that removing it takes the text back.
@@ -114,6 +130,7 @@ private:
     QHash<QString, ChainTip> m_tips;
     QHash<QString, Rest> m_rests;
     std::optional<ChainSource> m_lastChain;
+    ChainConfirmation m_confirmation;
     QString m_disagreement;
     QString m_disagreeingNode;
     // Counts the user's edits, so a refresh pass running across one builds on the edited list.
