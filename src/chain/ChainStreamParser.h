@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct ChainStreamResult {
     std::size_t blocks = 0;                // number of elements of "chain"
@@ -18,6 +19,7 @@ struct ChainStreamResult {
     std::optional<quint64> from;           // root member "from" (the first one) when it is a non-negative integer
     QByteArray firstPreviousHash;          // the first block's "previous_hash" when it is a text, else empty
     QByteArray lastBlock;                  // the exact bytes of the last element of "chain"; empty for an empty chain
+    std::vector<QByteArray> recentHashes;  // sha256 hex of the last blocks' bytes, oldest first
 };
 
 // Reads a node's "/chain" answer while it arrives, in pieces of any size, and gives what

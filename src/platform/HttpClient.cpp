@@ -60,6 +60,8 @@ struct Transfer {
     qint64 cap = 0;
     bool tooLarge = false;
     const HttpClient::BodyStream *stream = nullptr;
+    qint64 streamCap = 0;
+    qint64 streamed = 0;
     bool streaming = false;
     bool started = false;
     std::optional<std::string> streamFailure;
@@ -83,6 +85,11 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
         }
     }
     if (transfer->streaming) {
+        transfer->streamed += qint64(bytes);
+        if (transfer->streamed > transfer->streamCap) {
+            transfer->tooLarge = true;
+            return 0;
+        }
         try {
             transfer->stream->onData(data, bytes);
             return bytes;
@@ -219,6 +226,7 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     transfer.curl = curl;
     transfer.stream = stream;
     transfer.cap = m_options.maxBodyBytes;
+    transfer.streamCap = m_options.maxStreamBytes;
     transfer.closing = &m_closing;
     transfer.cancelled = cancelled;
     const QByteArray target = url.toUtf8();
@@ -231,7 +239,7 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     // Redirects are answers like any other status: following one could leave loopback.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     const auto overall = deadline.count() > 0 ? std::min(deadline, m_options.deadline) : m_options.deadline;
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(overall.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, stream ? 0L : long(overall.count()));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, m_options.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(std::max<qint64>(1, (m_options.timeout.count() + 999) / 1000)));
@@ -261,7 +269,8 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     if (transfer.streamFailure)
         throw NetworkError(url.toStdString() + ": " + *transfer.streamFailure);
     if (transfer.tooLarge)
-        throw NetworkError("The answer of " + url.toStdString() + " is larger than " + std::to_string(transfer.cap) + " bytes");
+        throw NetworkError("The answer of " + url.toStdString() + " is larger than " +
+                           std::to_string(transfer.streaming ? transfer.streamCap : transfer.cap) + " bytes");
     if (result == CURLE_OPERATION_TIMEDOUT)
         throw NetworkError(("No complete answer from " + url.toStdString() + " in time: " +
                             (error[0] ? error : curl_easy_strerror(result))));

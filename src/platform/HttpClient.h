@@ -31,10 +31,13 @@ public:
         // A transfer that moves fewer than lowSpeedBytes per second for this long is given up;
         // also the longest wait for a connection.
         std::chrono::milliseconds timeout{std::chrono::seconds(30)};
-        // No request lasts longer, however it trickles.
+        // No request lasts longer, however it trickles; a streamed body that keeps moving has
+        // none: cutting a long read on a slow link would only start it again.
         std::chrono::milliseconds deadline{std::chrono::minutes(2)};
         long lowSpeedBytes = 1024;
         qint64 maxBodyBytes = qint64(1) << 30;
+        // Far above any real chain; only a node that never stops sending reaches it.
+        qint64 maxStreamBytes = qint64(4) << 30;
     };
 
     explicit HttpClient(Options options, QObject *parent = nullptr);
@@ -58,8 +61,9 @@ public:
                        const std::atomic<bool> *cancelled = nullptr) const;
 
     // Where a 200 answer's body goes as it arrives, instead of into the response (whose body
-    // then stays empty); answers with other statuses are kept as usual. No size cap applies to a
-    // streamed body: nothing of it is held here.
+    // then stays empty); answers with other statuses are kept as usual. A streamed body is held
+    // nowhere here: it has its own cap (maxStreamBytes) and no overall deadline, only the
+    // lowest rate.
     struct BodyStream {
         // Once, before the first byte: the announced length, or -1.
         std::function<void(qint64 contentLength)> onStart;

@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 
 double ChainState::balance() const
@@ -20,6 +21,40 @@ double ChainState::balance() const
             balance -= transaction.amount();
     }
     return balance;
+}
+
+std::optional<QByteArray> ChainState::hashAt(quint64 height) const
+{
+    const quint64 first = tip.length - recent.size() + 1; // the height of recent.front()
+    if (recent.empty() || height < first || height > tip.length)
+        return std::nullopt;
+    return recent[std::size_t(height - first)];
+}
+
+ChainState ChainState::upTo(quint64 height) const
+{
+    ChainState state;
+    state.address = address;
+    state.tip = {height, hashAt(height).value_or(QByteArray())};
+    const std::size_t keep = recent.size() - std::size_t(tip.length - height);
+    state.recent.assign(recent.begin(), recent.begin() + std::ptrdiff_t(keep));
+    for (const Transaction &transaction : transactions)
+        if (transaction.block() <= height)
+            state.transactions.append(transaction);
+    return state;
+}
+
+std::size_t ChainState::unknownTimes() const
+{
+    return std::size_t(std::count_if(transactions.cbegin(), transactions.cend(),
+                                     [](const Transaction &t) { return !t.hasTime(); }));
+}
+
+void ChainState::addRecent(const std::vector<QByteArray> &hashes)
+{
+    recent.insert(recent.end(), hashes.begin(), hashes.end());
+    if (recent.size() > kRecentBlocks)
+        recent.erase(recent.begin(), recent.end() - std::ptrdiff_t(kRecentBlocks));
 }
 
 ChainStateFile::ChainStateFile(QString path) : m_path(std::move(path)) {}
@@ -75,6 +110,16 @@ QString qText(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
+
+// A block hash as this wallet writes one: 64 lowercase hex digits. It goes into a URL.
+bool isBlockHash(std::string_view text)
+{
+    return text.size() == 64
+           && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The widest time a date can show, in milliseconds either side of the epoch.
+constexpr int64_t kMaxMs = 8'640'000'000'000'000;
 } // namespace
 
 // Written by hand in compactJson()'s form: the whole history goes out at every new tip, and
@@ -82,12 +127,17 @@ QString qText(std::string_view utf8)
 QByteArray ChainStateFile::toJson(const ChainState &state)
 {
     std::string out;
-    out.reserve(std::size_t(200 + 300 * state.transactions.size()));
+    out.reserve(std::size_t(300 + 70 * state.recent.size() + 300 * state.transactions.size()));
     out += R"({"version":)" + std::to_string(kVersion) + R"(,"address":)";
     appendText(out, state.address);
     out += R"(,"length":)" + std::to_string(state.tip.length) + R"(,"hash":)";
     appendText(out, state.tip.hash);
-    out += R"(,"transactions":[)";
+    out += R"(,"recent":[)";
+    for (std::size_t i = 0; i < state.recent.size(); ++i) {
+        out += i ? "," : "";
+        appendText(out, state.recent[i]);
+    }
+    out += R"(],"transactions":[)";
     bool first = true;
     for (const Transaction &t : state.transactions) {
         out += first ? R"({"sender":)" : R"(,{"sender":)";
@@ -96,9 +146,9 @@ QByteArray ChainStateFile::toJson(const ChainState &state)
         out += R"(,"recipient":)";
         appendText(out, t.recipient());
         out += R"(,"amount":)" + formatDouble(t.amount()).toStdString() + R"(,"timestamp":)" +
-               std::to_string(t.msSinceEpoch()) + R"(,"transaction_id":)";
+               (t.hasTime() ? std::to_string(t.msSinceEpoch()) : std::string("null")) + R"(,"transaction_id":)";
         appendText(out, t.transactionId());
-        out += '}';
+        out += R"(,"block":)" + std::to_string(t.block()) + '}';
     }
     out += "]}";
     return QByteArray::fromStdString(out);
@@ -132,9 +182,24 @@ ChainState ChainStateFile::fromJson(const QByteArray &bytes, const QString &addr
     if (json.at_key("length").get(length) != simdjson::SUCCESS || json.at_key("hash").get(hash) != simdjson::SUCCESS
         || json.at_key("transactions").get(transactions) != simdjson::SUCCESS)
         refuse("damaged");
-    state.tip = {length, QByteArray(hash.data(), qsizetype(hash.size()))};
-    if (state.tip.length == 0 || state.tip.hash.isEmpty())
+    if (length == 0 || !isBlockHash(hash))
         refuse("damaged");
+    state.tip = {length, QByteArray(hash.data(), qsizetype(hash.size()))};
+    // Files written before the recent hashes were kept hold the tip's alone.
+    dom::array recent;
+    if (json.at_key("recent").get(recent) == simdjson::SUCCESS) {
+        for (const dom::element item : recent) {
+            std::string_view recentHash;
+            if (item.get(recentHash) != simdjson::SUCCESS || !isBlockHash(recentHash))
+                refuse("damaged");
+            state.recent.emplace_back(recentHash.data(), qsizetype(recentHash.size()));
+        }
+        if (state.recent.empty() || state.recent.size() > ChainState::kRecentBlocks || state.recent.size() > length
+            || state.recent.back() != state.tip.hash)
+            refuse("damaged");
+    } else {
+        state.recent = {state.tip.hash};
+    }
     // The own address's one text, shared by its transactions as the chain read shares it.
     const QString ownText = qText(own);
     state.transactions.reserve(qsizetype(transactions.size()));
@@ -144,8 +209,19 @@ ChainState ChainStateFile::fromJson(const QByteArray &bytes, const QString &addr
         dom::element timestamp;
         if (item.get(transaction) != simdjson::SUCCESS || transaction.at_key("amount").get(amount) != simdjson::SUCCESS
             || amount.type() != dom::element_type::DOUBLE || !std::isfinite(amount.get_double().value_unsafe())
-            || transaction.at_key("timestamp").get(timestamp) != simdjson::SUCCESS
-            || timestamp.type() != dom::element_type::INT64)
+            || transaction.at_key("timestamp").get(timestamp) != simdjson::SUCCESS)
+            refuse("damaged");
+        qint64 ms = Transaction::kUnknownTime;
+        if (!timestamp.is_null()) {
+            if (timestamp.type() != dom::element_type::INT64)
+                refuse("damaged");
+            ms = timestamp.get_int64().value_unsafe();
+            if (ms > kMaxMs || ms < -kMaxMs)
+                refuse("damaged");
+        }
+        uint64_t block = 0;
+        if (const auto member = transaction.at_key("block"); member.error() != simdjson::NO_SUCH_FIELD
+            && (member.get(block) != simdjson::SUCCESS || block > length))
             refuse("damaged");
         const std::string_view sender = text(transaction, "sender");
         const std::string_view recipient = text(transaction, "recipient");
@@ -153,8 +229,8 @@ ChainState ChainStateFile::fromJson(const QByteArray &bytes, const QString &addr
             refuse("of another account");
         state.transactions.emplace_back(sender == own ? ownText : qText(sender),
                                         recipient == own ? ownText : qText(recipient),
-                                        amount.get_double().value_unsafe(), timestamp.get_int64().value_unsafe(),
-                                        qText(text(transaction, "transaction_id")), sender == own);
+                                        amount.get_double().value_unsafe(), ms,
+                                        qText(text(transaction, "transaction_id")), sender == own, block);
     }
     return state;
 }
@@ -179,7 +255,7 @@ std::optional<ChainState> ChainStateFile::load(const QString &address, QString *
 
 QString ChainStateFile::save(const ChainState &state) const
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || state.address.isEmpty())
         return {};
     return writeOwnerOnly(m_path, toJson(state));
 }

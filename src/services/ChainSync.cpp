@@ -9,6 +9,7 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sodium.h>
@@ -63,6 +64,8 @@ public:
         if (m_filling.size() >= kBufferBytes / 2)
             handOver();
     }
+    // A failure of the parse itself (memory ran out), once closed.
+    const std::optional<std::string> &failure() const { return m_failure; }
     // Every piece pushed is parsed when this returns.
     void close()
     {
@@ -98,9 +101,14 @@ private:
     }
     void feed(std::vector<char> &buffer)
     {
-        if (buffer.empty())
+        if (buffer.empty() || m_failure)
             return;
-        m_parser.feed(buffer.data(), buffer.size());
+        // Nothing may leave this thread: the answer fails, the process goes on.
+        try {
+            m_parser.feed(buffer.data(), buffer.size());
+        } catch (const std::exception &e) {
+            m_failure = std::string("FormatException: the chain could not be read: ") + e.what();
+        }
         m_counters.blocks = m_parser.blocksSoFar();
         buffer.clear();
     }
@@ -141,6 +149,7 @@ private:
     std::condition_variable m_ready;
     std::condition_variable m_room;
     bool m_closed = false;
+    std::optional<std::string> m_failure;
     std::thread m_thread;
 };
 
@@ -163,6 +172,8 @@ Fetched fetchChain(const HttpClient &http, const QString &url, const QByteArray 
     Fetched fetched{response.status, response.etag, {}, {}};
     if (response.status == 200) {
         try {
+            if (beside.failure())
+                throw FormatError(*beside.failure());
             fetched.chain = parser.finish();
         } catch (const std::exception &e) {
             fetched.formatError = e.what();
@@ -186,7 +197,7 @@ struct NodeRead {
     std::optional<std::string> unreachable; // no complete answer: the transport's failure
     std::optional<std::string> formatError; // an answer that broke the chain's rules
     std::optional<quint64> blocks;          // the chain's length, once known
-    bool notModified = false;
+    bool notModified = false;               // a 304 to the ETag this request carried
     bool viaTail = false;
     std::optional<ChainState> state;
 };
@@ -195,7 +206,6 @@ struct NodeRead {
 NodeRead conclude(const Fetched &fetched, const QString &own, const ChainState *base)
 {
     NodeRead read{fetched.status, fetched.etag};
-    read.notModified = fetched.status == 304;
     if (fetched.status != 200)
         return read;
     if (fetched.formatError) {
@@ -211,43 +221,60 @@ NodeRead conclude(const Fetched &fetched, const QString &own, const ChainState *
     }
     ChainState state;
     state.address = own;
-    // A whole chain's list is shared as it is, not copied.
-    state.transactions = base ? base->transactions + chain.transactions : chain.transactions;
-    state.tip = {offset + chain.blocks, chain.blocks > 0 ? sha256Hex(chain.lastBlock) : base ? base->tip.hash : QByteArray()};
+    if (base) {
+        // The tail's blocks are numbered from its own start.
+        state.transactions = base->transactions;
+        for (const Transaction &t : chain.transactions)
+            state.transactions.append(Transaction(t.sender(), t.recipient(), t.amount(), t.msSinceEpoch(),
+                                                  t.transactionId(), t.isSent(), t.block() + offset));
+        state.recent = base->recent;
+    } else {
+        state.transactions = chain.transactions; // a whole chain's list is shared as it is, not copied
+    }
+    std::vector<QByteArray> hashes = chain.recentHashes;
+    if (hashes.empty() && chain.blocks > 0)
+        hashes = {sha256Hex(chain.lastBlock)};
+    state.addRecent(hashes);
+    state.tip = {offset + chain.blocks, chain.blocks > 0 ? state.recent.back() : base ? base->tip.hash : QByteArray()};
     read.viaTail = base != nullptr;
     read.state = std::move(state);
     return read;
 }
 
-// One node's chain: the blocks after `base`'s tip when it has one and the node continues it,
-// else the whole chain (unless `tailOnly`).
+QString tailUrl(const QString &url, const ChainTip &tip)
+{
+    return url + QStringLiteral("/chain?after=") + QString::number(tip.length) + QStringLiteral("&hash=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(tip.hash)));
+}
+
+// One node's chain: the blocks after `base`'s tip when it has one and the node gives a valid
+// tail, else the whole chain (unless `tailOnly`). Any answer but a valid tail (a refusal of
+// any status, a whole chain, a tail of another chain, a 304 to a request without a tag) is
+// the sign of a node that cannot or will not continue our tip; only a transport failure
+// fails the node.
 NodeRead readNode(const HttpClient &http, const QString &url, const QString &own, const std::optional<ChainState> &base,
                   const QByteArray &etag, bool tailOnly, const std::atomic<bool> *cancel, Counters &counters)
 {
     try {
         if (base && base->tip.length > 0) {
-            const Fetched tail = fetchChain(http,
-                                            url + QStringLiteral("/chain?after=") + QString::number(base->tip.length) +
-                                                QStringLiteral("&hash=") + QString::fromLatin1(base->tip.hash),
-                                            {}, own, cancel, counters);
-            const std::optional<quint64> from = tail.chain ? tail.chain->from : std::nullopt;
-            if (tail.status == 200 && from) {
+            const Fetched tail = fetchChain(http, tailUrl(url, base->tip), {}, own, cancel, counters);
+            const ChainStreamResult *chain = tail.status == 200 && tail.chain ? &*tail.chain : nullptr;
+            if (chain && chain->from) {
                 // The answer says it follows our first `from` blocks; it must follow ours.
-                const bool continues = *from == base->tip.length
-                                       && (tail.chain->blocks == 0 || tail.chain->firstPreviousHash == base->tip.hash);
-                if (continues || tail.chain->ruleError)
+                const bool continues = *chain->from == base->tip.length
+                                       && (chain->blocks == 0 || chain->firstPreviousHash == base->tip.hash);
+                if (continues)
                     return conclude(tail, own, &*base);
-            } else if (tail.status == 200) {
-                // A node that knows no tails answers with its whole chain.
-                if (!tailOnly)
-                    return conclude(tail, own, nullptr);
-            } else if (tail.status != 409 && tail.status != 400) {
-                return NodeRead{tail.status, tail.etag};
+            } else if (chain && !tailOnly) {
+                return conclude(tail, own, nullptr); // a node that knows no tails gave its whole chain
             }
             if (tailOnly)
                 return NodeRead{tail.status, tail.etag};
         }
-        return conclude(fetchChain(http, url + QStringLiteral("/chain"), etag, own, cancel, counters), own, nullptr);
+        Fetched whole = fetchChain(http, url + QStringLiteral("/chain"), etag, own, cancel, counters);
+        NodeRead read = conclude(whole, own, nullptr);
+        read.notModified = whole.status == 304 && !etag.isEmpty();
+        return read;
     } catch (const std::exception &e) {
         NodeRead failed;
         failed.unreachable = e.what();
@@ -269,6 +296,28 @@ struct ChainSync::Attempt {
     Counters counters;
     QElapsedTimer clock;
     QFuture<NodeRead> future;
+    // (milliseconds since start, bytes) at each look, the last hedge's span of them.
+    std::deque<std::pair<qint64, qint64>> samples;
+    qint64 movedAt = 0; // when the bytes last grew
+
+    // Bytes per second over the last `span`; nothing before the read has run that long.
+    std::optional<double> rate(qint64 span) const
+    {
+        if (samples.empty() || samples.back().first < span)
+            return std::nullopt;
+        const auto &[lastAt, lastBytes] = samples.back();
+        const auto &[firstAt, firstBytes] = samples.front();
+        return lastAt > firstAt ? double(lastBytes - firstBytes) * 1000.0 / double(lastAt - firstAt) : 0.0;
+    }
+};
+
+// What the chosen nodes say of a chain read.
+struct ChainSync::Verdict {
+    ChainState state; // as far as it is confirmed, or as read when nothing is
+    ChainConfirmation confirmation;
+    QString disagreement;
+    QString disagreeingNode;
+    bool anotherChain = false; // a chosen node holds another chain
 };
 
 ChainSync::ChainSync(HttpClient &http, NodeList &nodes, ChainStateFile file, Options options, QObject *parent)
@@ -278,7 +327,10 @@ ChainSync::ChainSync(HttpClient &http, NodeList &nodes, ChainStateFile file, Opt
     m_pool.setMaxThreadCount(4);
     m_filePool.setMaxThreadCount(1);
     m_progressTimer.setInterval(250);
-    connect(&m_progressTimer, &QTimer::timeout, this, &ChainSync::progressChanged);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] {
+        sample();
+        emit progressChanged();
+    });
 }
 
 ChainSync::~ChainSync()
@@ -293,6 +345,8 @@ ChainSync::~ChainSync()
 bool ChainSync::forget()
 {
     ++m_generation;
+    for (const auto &attempt : m_running)
+        attempt->cancel = true; // nothing more goes out for the account that left
     m_filePool.waitForDone(); // a save still under way would bring the file back
     m_kept.reset();
     m_savedTip = {};
@@ -300,12 +354,46 @@ bool ChainSync::forget()
     return m_file.remove();
 }
 
+void ChainSync::ensureCurrent(quint64 generation) const
+{
+    if (generation != m_generation)
+        throw AppError(QStringLiteral("The account was closed during the read"));
+}
+
 ChainProgress ChainSync::progress() const
 {
     if (m_running.empty())
         return {};
     const Attempt &first = *m_running.front();
-    return {first.url, first.counters.bytes, first.counters.total, first.counters.blocks, m_readClock.elapsed()};
+    return {first.url, first.counters.bytes, first.counters.total, first.counters.blocks, m_readClock.elapsed(),
+            first.rate(m_options.hedgeAfter.count()).value_or(0.0)};
+}
+
+void ChainSync::sample()
+{
+    const qint64 span = m_options.hedgeAfter.count();
+    for (const auto &attempt : m_running) {
+        const qint64 now = attempt->clock.elapsed();
+        const qint64 bytes = attempt->counters.bytes;
+        if (attempt->samples.empty() || bytes > attempt->samples.back().second)
+            attempt->movedAt = now;
+        attempt->samples.emplace_back(now, bytes);
+        while (attempt->samples.size() > 2 && attempt->samples[1].first <= now - span)
+            attempt->samples.pop_front();
+        // A span that moved a few pieces tells what the link can do.
+        if (const std::optional<double> rate = attempt->rate(span);
+            rate && attempt->samples.back().second - attempt->samples.front().second >= (qint64(1) << 20))
+            m_linkRate = std::max(m_linkRate, *rate);
+    }
+}
+
+bool ChainSync::isSlow(const Attempt &attempt) const
+{
+    const qint64 span = m_options.hedgeAfter.count();
+    if (attempt.clock.elapsed() - attempt.movedAt >= span)
+        return true; // no byte for a while, or none yet
+    const std::optional<double> rate = attempt.rate(span);
+    return rate && m_linkRate > 0 && *rate < m_linkRate / m_options.slowFactor;
 }
 
 std::shared_ptr<ChainSync::Attempt> ChainSync::start(const QString &url, const QString &own,
@@ -323,6 +411,10 @@ std::shared_ptr<ChainSync::Attempt> ChainSync::start(const QString &url, const Q
     // Finished or not by now, the loop looks again after every wake-up.
     attempt->future.then(wakeup, [wakeup](const NodeRead &) { emit wakeup->woke(); });
     m_running.push_back(attempt);
+    if (!m_progressTimer.isActive()) {
+        m_readClock.start();
+        m_progressTimer.start();
+    }
     return attempt;
 }
 
@@ -345,14 +437,14 @@ std::optional<ChainState> ChainSync::settle(Attempt &attempt)
         diag(QStringLiteral("Error retrieving transactions from ") + url + QStringLiteral(": ") + text);
         return std::nullopt;
     }
-    const bool answered = read.status == 200 || read.status == 304;
+    const bool answered = read.status == 200 || read.notModified;
     m_nodes.record(url, {.kind = answered ? NodeOutcome::Kind::answered : NodeOutcome::Kind::refused,
                          .milliseconds = attempt.clock.elapsed(),
                          .status = read.status});
     std::optional<ChainState> state = read.state;
     if (read.notModified) {
         const auto last = m_wholeChains.constFind(url);
-        if (last == m_wholeChains.cend() || last->etag.isEmpty())
+        if (last == m_wholeChains.cend())
             return std::nullopt;
         state = last->state;
         diag(QStringLiteral("the legnth of chain is ") + QString::number(state->tip.length));
@@ -397,6 +489,8 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
 {
     const QPointer<ChainSync> self(this);
     const quint64 generation = m_generation;
+    if (own.isEmpty())
+        throw AppError(QStringLiteral("No account is open"));
     if (m_kept && m_kept->address != own)
         m_kept.reset();
     if (!m_kept) {
@@ -419,19 +513,55 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
         m_kept = std::move(loaded.state);
         m_savedTip = m_kept ? m_kept->tip : ChainTip{};
     }
-    const QStringList order = m_nodes.awake(nodes);
+    ensureCurrent(generation);
+
+    const QStringList order = m_nodes.readOrder(m_nodes.awake(nodes));
+    std::optional<Found> first;
+    try {
+        first = co_await readFirst(order, own, m_kept, generation);
+    } catch (...) {
+        if (self) { // what the last read found no longer stands beside an error
+            m_nodes.setConfirmation({});
+            m_nodes.setDisagreement({});
+        }
+        throw;
+    }
+    ensureAlive(self);
+    Found found = std::move(*first);
+    Verdict verdict = co_await confirm(order, found, generation);
+    ensureAlive(self);
+    if (verdict.anotherChain && !m_nodes.isChosen(found.url)) {
+        // A node nobody chose gave a chain the chosen ones do not hold: theirs counts.
+        QStringList chosen;
+        for (const QString &url : order)
+            if (url != found.url && m_nodes.isChosen(url))
+                chosen.append(url);
+        try {
+            found = co_await readFirst(chosen, own, m_kept, generation);
+            ensureAlive(self);
+            verdict = co_await confirm(order, found, generation);
+            ensureAlive(self);
+        } catch (const std::exception &e) {
+            ensureAlive(self);
+            ensureCurrent(generation);
+            diag(QStringLiteral("The chosen nodes' chain could not be read: ") + errorText(e));
+        }
+    }
+    m_nodes.recordChain({found.url, QDateTime::currentDateTimeUtc(), std::size_t(verdict.state.tip.length),
+                         verdict.state.unknownTimes()});
+    m_nodes.setConfirmation(verdict.confirmation);
+    m_nodes.setDisagreement(verdict.disagreement, verdict.disagreeingNode);
+    keep(verdict.state, generation);
+    co_return std::move(verdict.state);
+}
+
+QCoro::Task<ChainSync::Found> ChainSync::readFirst(QStringList order, QString own, std::optional<ChainState> base,
+                                                   quint64 generation)
+{
+    const QPointer<ChainSync> self(this);
     // Owned by this frame, so it outlives the service if the service goes first.
     const auto wakeup = std::make_shared<Wakeup>();
-    QTimer hedge;
-    hedge.setSingleShot(true);
-    bool hedgeDue = false;
-    connect(&hedge, &QTimer::timeout, wakeup.get(), [&hedgeDue, w = wakeup.get()] {
-        hedgeDue = true;
-        emit w->woke();
-    });
-    m_readClock.start();
-    m_progressTimer.start();
-    emit progressChanged();
+    connect(&m_progressTimer, &QTimer::timeout, wakeup.get(), &Wakeup::woke);
     const auto finish = [this] {
         for (const auto &attempt : m_running)
             attempt->cancel = true;
@@ -441,19 +571,18 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
     };
 
     qsizetype next = 0;
-    std::optional<ChainState> found;
-    QString foundAt;
+    std::optional<Found> found;
     try {
         while (!found) {
-            // The next node is asked when none is busy, or when the busy ones are slow.
-            if (next < order.size() && (m_running.empty() || hedgeDue)) {
-                start(order[next++], own, m_kept, false, wakeup.get());
-                hedgeDue = false;
-                hedge.start(m_options.hedgeAfter);
+            // The next node is asked when none is busy, or when every busy one is slow.
+            const bool allSlow = std::all_of(m_running.begin(), m_running.end(), [this](const auto &a) { return isSlow(*a); });
+            if (next < order.size() && (m_running.empty() || allSlow)) {
+                start(order[next++], own, base, false, wakeup.get());
+                emit progressChanged();
             }
             if (m_running.empty())
                 break;
-            // Finished answers are settled in stored order; the first valid one decides.
+            // Finished answers are settled in the order asked; the first valid one decides.
             for (auto it = m_running.begin(); it != m_running.end() && !found;) {
                 if (!(*it)->future.isFinished()) {
                     ++it;
@@ -461,9 +590,9 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
                 }
                 const std::shared_ptr<Attempt> attempt = *it;
                 it = m_running.erase(it);
-                found = settle(*attempt);
-                if (found)
-                    foundAt = attempt->url;
+                ensureCurrent(generation); // a cut for a logout is no node's failure
+                if (std::optional<ChainState> state = settle(*attempt))
+                    found = Found{std::move(*state), attempt->url};
             }
             if (found || (m_running.empty() && next < order.size()))
                 continue;
@@ -471,6 +600,7 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
                 break;
             co_await qCoro(wakeup.get(), &Wakeup::woke);
             ensureAlive(self);
+            ensureCurrent(generation);
         }
     } catch (...) {
         if (self)
@@ -480,79 +610,138 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
     finish();
     if (!found)
         throw AppError(QStringLiteral("Failed to get transactions from any available node"));
-
-    ChainState state = co_await crossCheck(order, foundAt, std::move(*found));
-    ensureAlive(self);
-    keep(state, generation);
-    co_return state;
+    co_return std::move(*found);
 }
 
-QCoro::Task<ChainState> ChainSync::crossCheck(QStringList order, QString readFrom, ChainState state)
+QCoro::Task<std::optional<ChainTip>> ChainSync::askTip(QString url)
 {
     const QPointer<ChainSync> self(this);
-    m_nodes.recordTip(readFrom, state.tip);
-    m_nodes.recordChain({readFrom, QDateTime::currentDateTimeUtc(), std::size_t(state.tip.length)});
-    QString other;
-    for (qsizetype i = 1; i <= order.size() && other.isEmpty(); ++i) {
-        const QString &candidate = order[(order.indexOf(readFrom) + i) % order.size()];
-        if (candidate != readFrom)
-            other = candidate;
-    }
-    if (other.isEmpty() || state.tip.length == 0) {
-        m_nodes.setDisagreement({});
-        co_return state;
-    }
-
-    ChainTip tip;
     try {
-        const HttpResponse answer = co_await m_http.get(other + QStringLiteral("/chain/tip"), {}, m_options.tipDeadline);
+        const HttpResponse answer = co_await m_http.get(url + QStringLiteral("/chain/tip"), {}, m_options.tipDeadline);
         ensureAlive(self);
         if (answer.status != 200)
-            co_return state; // a node that cannot say its tip cheaply is not asked more
+            co_return std::nullopt; // a node that cannot say its tip cheaply is not asked more
         const auto json = parseJson(answer.body);
         const auto length = json.find("length");
         const auto hash = json.find("hash");
         if (!json.is_object() || length == json.end() || !length->is_number_unsigned() || hash == json.end()
             || !hash->is_string())
-            co_return state;
-        tip = {length->get<quint64>(), QByteArray::fromStdString(hash->get<std::string>())};
+            co_return std::nullopt;
+        const ChainTip tip{length->get<quint64>(), QByteArray::fromStdString(hash->get<std::string>())};
+        m_nodes.recordTip(url, tip);
+        co_return tip;
     } catch (const std::exception &) {
-        co_return state;
+        ensureAlive(self);
+        co_return std::nullopt;
     }
-    m_nodes.recordTip(other, tip);
+}
 
-    QString disagreement;
-    if (tip.length > state.tip.length) {
-        // Ahead: read from it if its chain extends the one read.
-        const auto wakeup = std::make_shared<Wakeup>();
-        const std::shared_ptr<Attempt> attempt = start(other, state.address, state, true, wakeup.get());
-        while (!attempt->future.isFinished()) {
-            co_await qCoro(wakeup.get(), &Wakeup::woke);
-            ensureAlive(self);
-        }
-        m_running.clear();
-        if (std::optional<ChainState> extended = settle(*attempt)) {
-            state = std::move(*extended);
-            m_nodes.recordTip(other, state.tip);
-            m_nodes.recordChain({other, QDateTime::currentDateTimeUtc(), std::size_t(state.tip.length)});
-        } else {
-            disagreement = tr("Nodes disagree: %1 is %2 blocks ahead on another chain.", nullptr,
-                              pluralCount(tip.length - state.tip.length))
-                               .arg(other, QString::number(tip.length - state.tip.length));
-        }
-    } else if (tip.length == state.tip.length && tip.hash != state.tip.hash) {
-        disagreement = tr("Nodes disagree: %1 has another chain of the same length.").arg(other);
-    } else if (state.tip.length - tip.length >= m_options.farBehind) {
-        disagreement = tr("Nodes disagree: %1 is %2 blocks behind.", nullptr, pluralCount(state.tip.length - tip.length))
-                           .arg(other, QString::number(state.tip.length - tip.length));
+QCoro::Task<std::optional<bool>> ChainSync::holdsTip(QString url, ChainState state, quint64 generation)
+{
+    const QPointer<ChainSync> self(this);
+    const auto wakeup = std::make_shared<Wakeup>();
+    connect(&m_progressTimer, &QTimer::timeout, wakeup.get(), &Wakeup::woke);
+    const std::shared_ptr<Attempt> attempt = start(url, state.address, state, true, wakeup.get());
+    emit progressChanged();
+    // The hedge's budget: a node that stops or crawls holds no balance back.
+    while (!attempt->future.isFinished() && !isSlow(*attempt)) {
+        co_await qCoro(wakeup.get(), &Wakeup::woke);
+        ensureAlive(self);
     }
-    m_nodes.setDisagreement(disagreement, other);
-    co_return state;
+    attempt->cancel = true;
+    m_running.clear();
+    m_progressTimer.stop();
+    emit progressChanged();
+    ensureCurrent(generation);
+    if (!attempt->future.isFinished() || attempt->future.result().unreachable)
+        co_return std::nullopt;
+    co_return settle(*attempt).has_value();
+}
+
+QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found found, quint64 generation)
+{
+    const QPointer<ChainSync> self(this);
+    Verdict verdict{found.state, {}, {}, {}, false};
+    const ChainState &state = found.state;
+    m_nodes.recordTip(found.url, state.tip);
+    const quint64 length = state.tip.length;
+    quint64 agreed = 0;          // the highest block a chosen node other than the source holds as ours
+    QString ahead;               // a chosen node that holds our tip and more
+    quint64 aheadBy = 0;
+    const auto disagree = [&verdict](const QString &text, const QString &node) {
+        if (verdict.disagreement.isEmpty()) {
+            verdict.disagreement = text;
+            verdict.disagreeingNode = node;
+        }
+    };
+    for (const QString &url : order) {
+        if (url == found.url || !m_nodes.isChosen(url) || length == 0)
+            continue;
+        const std::optional<ChainTip> tip = co_await askTip(url);
+        ensureAlive(self);
+        ensureCurrent(generation);
+        if (!tip)
+            continue;
+        if (*tip == state.tip) {
+            agreed = length;
+        } else if (tip->length == length) {
+            verdict.anotherChain = true;
+            disagree(tr("Nodes disagree: %1 has another chain of the same length.").arg(url), url);
+        } else if (tip->length < length) {
+            const quint64 behind = length - tip->length;
+            const std::optional<QByteArray> ours = state.hashAt(tip->length);
+            if (ours && *ours == tip->hash) {
+                agreed = std::max(agreed, tip->length);
+                if (behind >= m_options.farBehind)
+                    disagree(tr("Nodes disagree: %1 is %2 blocks behind.", nullptr, pluralCount(behind))
+                                 .arg(url, QString::number(behind)),
+                             url);
+            } else {
+                verdict.anotherChain = verdict.anotherChain || ours.has_value();
+                disagree(ours ? tr("Nodes disagree: %1 is %2 blocks behind on another chain.", nullptr, pluralCount(behind))
+                                    .arg(url, QString::number(behind))
+                              : tr("Nodes disagree: %1 is %2 blocks behind.", nullptr, pluralCount(behind))
+                                    .arg(url, QString::number(behind)),
+                         url);
+            }
+        } else {
+            const quint64 by = tip->length - length;
+            const std::optional<bool> holds = co_await holdsTip(url, state, generation);
+            ensureAlive(self);
+            if (!holds) {
+                disagree(tr("Nodes disagree: %1 says it is %2 blocks ahead but did not answer.", nullptr, pluralCount(by))
+                             .arg(url, QString::number(by)),
+                         url);
+            } else if (*holds) {
+                agreed = length;
+                ahead = url;
+                aheadBy = by;
+            } else {
+                verdict.anotherChain = true;
+                disagree(tr("Nodes disagree: %1 is %2 blocks ahead on another chain.", nullptr, pluralCount(by))
+                             .arg(url, QString::number(by)),
+                         url);
+            }
+        }
+        if (agreed == length)
+            break;
+    }
+    if (length == 0 || agreed == length) {
+        if (!ahead.isEmpty())
+            verdict.confirmation = {ChainConfirmation::Kind::partly, ahead, aheadBy};
+    } else if (agreed > 0 && state.hashAt(agreed)) {
+        // What the chosen nodes hold counts; the newer blocks wait until one of them has them.
+        verdict.state = state.upTo(agreed);
+        verdict.confirmation = {ChainConfirmation::Kind::partly, found.url, length - agreed};
+    } else {
+        verdict.confirmation = {ChainConfirmation::Kind::unconfirmed, found.url, 0};
+    }
+    co_return verdict;
 }
 
 void ChainSync::keep(const ChainState &state, quint64 generation)
 {
-    if (generation != m_generation)
+    if (generation != m_generation || state.address.isEmpty())
         return; // forgotten meanwhile: the account logged out
     m_kept = state;
     if (state.tip == m_savedTip || state.tip.length == 0)

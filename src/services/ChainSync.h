@@ -30,17 +30,21 @@ struct ChainProgress {
 
 // Reads the own account's chain from the nodes and keeps what it read. The body streams through
 // a parser of fixed size; a kept tip turns a refresh into a request for the blocks after it; a
-// node slow to answer has the next one asked as well; one other node is asked for its tip, and
-// a node whose chain extends the one read is read from instead.
+// read that stops moving, or moves far slower than the link has shown, has the next node asked
+// as well. The nodes the user chose vouch for the chain: one other chosen node must hold the
+// same blocks before a balance counts as confirmed.
 class ChainSync : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        // A node that has not answered in full by then has the next node asked too.
+        // A read that has moved no byte for this long, or far less than the link has shown over
+        // this long, has the next node asked too. A tail from a node ahead gets as long.
         std::chrono::milliseconds hedgeAfter{std::chrono::seconds(3)};
+        // "Far less": below the best rate seen divided by this.
+        double slowFactor = 10;
         // A node this many blocks behind the chain read is reported.
         quint64 farBehind = 3;
-        // The longest wait for the other node's tip.
+        // The longest wait for another node's tip.
         std::chrono::milliseconds tipDeadline{std::chrono::seconds(3)};
     };
 
@@ -48,10 +52,12 @@ public:
     // Cuts the reads that still run and waits for their threads.
     ~ChainSync() override;
 
-    // One read of `own`'s chain from `nodes` (tried in order): what the first complete valid
-    // answer holds. Fails with "Failed to get transactions from any available node".
+    // One read of `own`'s chain from `nodes`, the chosen ones first: what the first complete
+    // valid answer holds, as far as a chosen node confirms it. Fails with "Failed to get
+    // transactions from any available node".
     QCoro::Task<ChainState> read(QStringList nodes, QString own);
-    // Drops what is kept, in memory and on disk; false when the file could not be removed.
+    // Drops what is kept, in memory and on disk, and cuts the read that runs; false when the
+    // file could not be removed.
     bool forget();
     ChainProgress progress() const;
 
@@ -62,13 +68,28 @@ signals:
 private:
     struct Attempt;
     class Wakeup;
+    struct Found {
+        ChainState state;
+        QString url;
+    };
+    struct Verdict;
 
     QCoro::Task<ChainState> readAlone(QStringList nodes, QString own);
+    // The first complete valid answer of `order`, hedged while the running reads are slow.
+    QCoro::Task<Found> readFirst(QStringList order, QString own, std::optional<ChainState> base, quint64 generation);
+    // How far the chosen nodes other than `found.url` vouch for what it gave.
+    QCoro::Task<Verdict> confirm(QStringList order, Found found, quint64 generation);
+    QCoro::Task<std::optional<ChainTip>> askTip(QString url);
+    // Whether `url` holds `state`'s tip, by its tail after it; nothing when it did not answer in time.
+    QCoro::Task<std::optional<bool>> holdsTip(QString url, ChainState state, quint64 generation);
     std::shared_ptr<Attempt> start(const QString &url, const QString &own, const std::optional<ChainState> &base,
                                    bool tailOnly, Wakeup *wakeup);
     // Settles a finished attempt: logs and records it; the chain state when it succeeded.
     std::optional<ChainState> settle(Attempt &attempt);
-    QCoro::Task<ChainState> crossCheck(QStringList order, QString readFrom, ChainState state);
+    // Notes every running read's bytes; the link's best rate follows.
+    void sample();
+    bool isSlow(const Attempt &attempt) const;
+    void ensureCurrent(quint64 generation) const;
     void keep(const ChainState &state, quint64 generation);
 
     HttpClient &m_http;
@@ -85,6 +106,7 @@ private:
     };
     QHash<QString, WholeChain> m_wholeChains;
     std::vector<std::shared_ptr<Attempt>> m_running; // in the order started
+    double m_linkRate = 0; // the best bytes per second a read has shown over a hedge's span
     QElapsedTimer m_readClock;
     QTimer m_progressTimer;
     bool m_busy = false;

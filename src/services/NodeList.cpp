@@ -36,9 +36,10 @@ NodeOutcome answerOutcome(int status, qint64 milliseconds)
 
 } // namespace
 
-NodeList::NodeList(PreferenceStore &preferences, HttpClient &http, std::chrono::milliseconds shortAnswerDeadline,
-                   QObject *parent)
-    : QObject(parent), m_preferences(preferences), m_http(http), m_shortAnswerDeadline(shortAnswerDeadline)
+NodeList::NodeList(PreferenceStore &preferences, HttpClient &http, QStringList defaults,
+                   std::chrono::milliseconds shortAnswerDeadline, QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_http(http), m_defaults(std::move(defaults)),
+      m_shortAnswerDeadline(shortAnswerDeadline)
 {
 }
 
@@ -75,7 +76,7 @@ NodeList::Edit NodeList::add(const QString &text)
     if (nodes.size() >= kMaxStoredNodes)
         return Edit::full;
     nodes.append(*url);
-    storeEdit(nodes);
+    storeEdit(nodes, *url);
     return Edit::done;
 }
 
@@ -111,19 +112,26 @@ NodeList::Edit NodeList::reset(const QStringList &defaults)
     for (const QString &url : stored().value_or(QStringList()))
         if (!defaults.contains(url))
             forget(url);
-    storeEdit(defaults, false);
+    ++m_edits;
+    m_preferences.setStringList(PrefKey::nodes, defaults);
+    m_preferences.remove(PrefKey::chosenNodes);
+    m_preferences.sync();
+    emit changed();
     return Edit::done;
 }
 
-void NodeList::storeEdit(const QStringList &nodes, bool chosen)
+void NodeList::storeEdit(const QStringList &nodes, const QString &added)
 {
     ++m_edits;
     m_preferences.setStringList(PrefKey::nodes, nodes);
-    // What the next start begins from: the user's list, or without one the defaults.
-    if (chosen)
-        m_preferences.setStringList(PrefKey::chosenNodes, nodes);
-    else
-        m_preferences.remove(PrefKey::chosenNodes);
+    // What the next start begins from, and who vouches for a chain: the nodes the user kept or
+    // added, not those the list learned meanwhile (unless nothing else is left).
+    const QStringList before = chosen();
+    QStringList kept;
+    for (const QString &node : nodes)
+        if (node == added || before.contains(node))
+            kept.append(node);
+    m_preferences.setStringList(PrefKey::chosenNodes, kept.isEmpty() ? nodes : kept);
     m_preferences.sync(); // the user's choice is on disk before the next step
     emit changed();
 }
@@ -164,6 +172,22 @@ QStringList NodeList::awake(const QStringList &nodes) const
         if (!isResting(url))
             result.append(url);
     return result.isEmpty() ? nodes : result;
+}
+
+QStringList NodeList::chosen() const
+{
+    const QStringList chosen = m_preferences.stringList(PrefKey::chosenNodes).value_or(QStringList());
+    return chosen.isEmpty() ? m_defaults : chosen;
+}
+
+QStringList NodeList::readOrder(const QStringList &nodes) const
+{
+    const QStringList vouching = chosen();
+    QStringList first;
+    QStringList rest;
+    for (const QString &url : nodes)
+        (vouching.contains(url) ? first : rest).append(url);
+    return first + rest;
 }
 
 std::optional<ChainTip> NodeList::tip(const QString &url) const

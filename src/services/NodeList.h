@@ -62,8 +62,9 @@ public:
     static constexpr std::chrono::seconds kFirstRest{15};
     static constexpr std::chrono::minutes kLongestRest{10};
 
-    // `shortAnswerDeadline`: the longest wait for a node's list of nodes.
-    NodeList(PreferenceStore &preferences, HttpClient &http,
+    // `defaults`: the nodes chosen while the user has chosen none; `shortAnswerDeadline`: the
+    // longest wait for a node's list of nodes.
+    NodeList(PreferenceStore &preferences, HttpClient &http, QStringList defaults = {},
              std::chrono::milliseconds shortAnswerDeadline = std::chrono::seconds(3), QObject *parent = nullptr);
 
     // What came of a change the user asked for; anything but `done` stored nothing.
@@ -90,6 +91,12 @@ public:
     QCoro::Task<void> refresh();
     // The stored nodes in order, those resting left out unless all of them rest.
     QStringList awake(const QStringList &nodes) const;
+    // The nodes that vouch for a chain: those the user chose in the settings, else the defaults.
+    // Nodes learned from "/nodes" answers never do: any node can name any other.
+    QStringList chosen() const;
+    bool isChosen(const QString &url) const { return chosen().contains(url); }
+    // `nodes` in the order chains are read: the chosen ones first, each part in stored order.
+    QStringList readOrder(const QStringList &nodes) const;
 
     NodeOutcome outcome(const QString &url) const { return m_outcomes.value(url); }
     void record(const QString &url, NodeOutcome outcome);
@@ -120,11 +127,13 @@ private:
         std::chrono::milliseconds length{0};
     };
     bool isResting(const QString &url) const;
-    void storeEdit(const QStringList &nodes, bool chosen = true);
+    // `added`: a node the user just added, chosen from now on.
+    void storeEdit(const QStringList &nodes, const QString &added = {});
     void forget(const QString &url);
 
     PreferenceStore &m_preferences;
     HttpClient &m_http;
+    QStringList m_defaults;
     std::chrono::milliseconds m_shortAnswerDeadline;
     QHash<QString, NodeOutcome> m_outcomes;
     QHash<QString, ChainTip> m_tips;

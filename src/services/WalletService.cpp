@@ -22,7 +22,7 @@ WalletService::WalletService(PreferenceStore &preferences, CredentialStore &cred
       m_defaultNodes(settings.defaultNodeUrls),
       m_preferences(preferences),
       m_credentials(credentials),
-      m_nodes(preferences, http, settings.shortAnswerDeadline),
+      m_nodes(preferences, http, settings.defaultNodeUrls, settings.shortAnswerDeadline),
       m_sync(http, m_nodes, ChainStateFile(settings.chainStateFile),
              {.hedgeAfter = settings.chainHedgeAfter, .tipDeadline = settings.shortAnswerDeadline}),
       m_sender(http, settings.keyServiceUrl),
@@ -39,32 +39,45 @@ WalletService::~WalletService() = default;
 void WalletService::_startNodeUpdateTimer()
 {
     m_nodeUpdateTimer.setInterval(m_nodeUpdateInterval);
-    connect(&m_nodeUpdateTimer, &QTimer::timeout, this, [this] { startDetached(updateKnownNodes()); });
+    connect(&m_nodeUpdateTimer, &QTimer::timeout, this, [this] {
+        if (hasAccount()) // after a logout nothing goes out on its own
+            startDetached(updateKnownNodes());
+    });
     m_nodeUpdateTimer.start();
+}
+
+bool WalletService::hasAccount() const
+{
+    return !m_preferences.string(PrefKey::publicKey).value_or(QString()).isEmpty();
 }
 
 QCoro::Task<void> WalletService::_updateKeys()
 {
-    const QPointer<WalletService> self(this);
     try {
-        const std::optional<QString> privateKey = co_await m_credentials.read(PrefKey::privateKey);
-        ensureAlive(self);
-        if (!privateKey)
-            throw AppError(QStringLiteral("No private key found in the credential store"));
-        m_privateKey = *privateKey;
-        if (m_privateKey.isEmpty())
-            throw AppError(QStringLiteral("No private key found in the credential store"));
-        const std::optional<QString> publicKey = m_preferences.string(PrefKey::publicKey);
-        if (!publicKey)
-            throw AppError(QStringLiteral("No public key found in the preference store"));
-        // Forgetting the keys already made reads fresh; a first load is not a change.
-        if (!m_publicKey.isEmpty() && *publicKey != m_publicKey)
-            startFreshReads();
-        m_publicKey = *publicKey;
-        diag(QStringLiteral("Keys loaded for public key ") + m_publicKey);
+        co_await loadKeys();
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error updating keys: ") + errorText(e));
     }
+}
+
+QCoro::Task<void> WalletService::loadKeys()
+{
+    const QPointer<WalletService> self(this);
+    const std::optional<QString> privateKey = co_await m_credentials.read(PrefKey::privateKey);
+    ensureAlive(self);
+    if (!privateKey)
+        throw AppError(QStringLiteral("No private key found in the credential store"));
+    m_privateKey = *privateKey;
+    if (m_privateKey.isEmpty())
+        throw AppError(QStringLiteral("No private key found in the credential store"));
+    const std::optional<QString> publicKey = m_preferences.string(PrefKey::publicKey);
+    if (!publicKey || publicKey->isEmpty())
+        throw AppError(QStringLiteral("No public key found in the preference store"));
+    // Forgetting the keys already made reads fresh; a first load is not a change.
+    if (!m_publicKey.isEmpty() && *publicKey != m_publicKey)
+        startFreshReads();
+    m_publicKey = *publicKey;
+    diag(QStringLiteral("Keys loaded for public key ") + m_publicKey);
 }
 
 void WalletService::forgetKeys()
@@ -153,8 +166,8 @@ QCoro::Task<WalletReading> WalletService::readOnce()
 {
     const QPointer<WalletService> self(this);
     // The own address is read afresh first, so an account set up in this run never sees
-    // the previous account's history.
-    co_await _updateKeys();
+    // the previous account's history; without keys there is nothing to read.
+    co_await loadKeys();
     ensureAlive(self);
     co_await updateKnownNodes();
     ensureAlive(self);
@@ -163,7 +176,8 @@ QCoro::Task<WalletReading> WalletService::readOnce()
         throw AppError(kNoNodes);
     const ChainState state = co_await m_sync.read(*nodes, m_publicKey);
     ensureAlive(self);
-    WalletReading reading{state.balance(), state.transactions};
+    WalletReading reading{state.balance(), state.transactions,
+                          m_nodes.confirmation().kind != ChainConfirmation::Kind::unconfirmed};
     diag(QStringLiteral("balance is ") + formatDouble(reading.balance));
     co_return reading;
 }

@@ -19,6 +19,8 @@
 struct WalletReading {
     double balance = 0.0;
     QList<Transaction> transactions;
+    // False when no chosen node but the one read could vouch for the chain.
+    bool confirmed = true;
 };
 
 class CredentialStore;
@@ -38,6 +40,8 @@ public:
     ~WalletService() override;
 
     const QString &publicKey() const { return m_publicKey; }
+    // Whether an account is stored on this computer; without one nothing is read.
+    bool hasAccount() const;
 
     // Loads privateKey and publicKey from storage; a failure is logged and reaches no caller.
     QCoro::Task<void> _updateKeys();
@@ -92,6 +96,8 @@ private:
     QCoro::Task<WalletReading> readChain();
     QCoro::Task<void> runRead(std::shared_ptr<PendingRead> read);
     QCoro::Task<WalletReading> readOnce();
+    // The keys from storage; throws when either cannot be read.
+    QCoro::Task<void> loadKeys();
 
     std::chrono::milliseconds m_nodeUpdateInterval;
     QStringList m_defaultNodes;

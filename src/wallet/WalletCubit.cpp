@@ -49,7 +49,8 @@ QCoro::Task<void> WalletCubit::_initializeWallet()
 
 QCoro::Task<void> WalletCubit::_refreshWallet()
 {
-    if (std::holds_alternative<WalletTransactionInProgress>(state()))
+    // No account (logged out): nothing goes out for the one that left.
+    if (std::holds_alternative<WalletTransactionInProgress>(state()) || !m_walletService->hasAccount())
         co_return;
     co_await getBalance();
 }
@@ -67,7 +68,8 @@ QCoro::Task<void> WalletCubit::getBalance()
         if (!self)
             co_return;
         double received = 0.0;
-        const bool news = notePayments(reading.transactions, keysWereLoaded, received);
+        // A payment only one node vouches for raises no alert; it does once a chosen node confirms it.
+        const bool news = reading.confirmed && notePayments(reading.transactions, keysWereLoaded, received);
         publish(WalletLoaded{reading.balance, std::move(reading.transactions)});
         if (news && self && !isClosed())
             emit paymentsReceived(received);

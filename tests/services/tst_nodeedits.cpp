@@ -121,7 +121,7 @@ private slots:
     {
         WalletFixture wallet;
         wallet.preferences.setStringList(PrefKey::nodes, {kLocal});
-        NodeList nodes(wallet.preferences, wallet.http);
+        NodeList nodes(wallet.preferences, wallet.http, {kLocal});
         const QString path = wallet.dir.filePath(QStringLiteral("preferences.ini"));
         const std::function<void()> edits[] = {
             [&] { nodes.add(kRemote); },
@@ -138,6 +138,24 @@ private slots:
         // Back to the defaults, nothing is chosen any more.
         QCOMPARE(nodes.reset({kLocal}), Edit::done);
         QVERIFY(!PreferenceStore(path).contains(PrefKey::chosenNodes));
+    }
+
+    // A node learned from another node's list never becomes one that vouches, nor outlives the
+    // run, whatever the user edits around it; chains are read from the chosen nodes first.
+    void learnedNodesAreNeverChosen()
+    {
+        WalletFixture wallet;
+        const QString learned = QStringLiteral("https://learned.example");
+        wallet.preferences.setStringList(PrefKey::nodes, {learned, kLocal});
+        NodeList nodes(wallet.preferences, wallet.http, {kLocal});
+        QCOMPARE(nodes.readOrder(*nodes.stored()), (QStringList{kLocal, learned}));
+        QCOMPARE(nodes.add(kRemote), Edit::done);
+        QCOMPARE(nodes.move(learned, 1), Edit::done);
+        QCOMPARE(*nodes.stored(), (QStringList{kLocal, learned, kRemote}));
+        QCOMPARE(nodes.chosen(), (QStringList{kLocal, kRemote}));
+        QCOMPARE(wallet.preferences.stringList(PrefKey::chosenNodes), (QStringList{kLocal, kRemote}));
+        QVERIFY(!nodes.isChosen(learned));
+        QCOMPARE(nodes.readOrder(*nodes.stored()), (QStringList{kLocal, kRemote, learned}));
     }
 
     void addingBeyondTheBoundIsRefused()

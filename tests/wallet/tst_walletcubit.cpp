@@ -1,6 +1,7 @@
 #include "services/WalletService.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
+#include "support/ServedChain.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
 
@@ -200,18 +201,22 @@ private slots:
     }
 
     // Each load is held against the account's previous one: incoming transactions new since then
-    // are announced once, summed, after the state that lists them.
+    // are announced once, summed, after the state that lists them. A second chosen node vouches.
     void paymentsReceivedAfterTheFirstLoad()
     {
-        FakeServer node, keyService;
+        FakeServer node, witness, keyService;
         serve(node, keyService);
-        std::vector<std::vector<std::string>> blocks{{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")}};
-        const auto grow = [&](std::vector<std::string> block) {
-            blocks.push_back(std::move(block));
-            node.get("/chain", 200, chain(blocks));
+        const QString own = WalletFixture::kOwn, peer = WalletFixture::kPeer;
+        Chain blocks;
+        const auto grow = [&](Block block) {
+            blocks.add(std::move(block));
+            blocks.serve(node);
+            blocks.serve(witness);
         };
+        grow({tx(peer, own, "5.0")});
         WalletFixture wallet;
-        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url(), witness.url()});
+        wallet.settings.defaultNodeUrls = {node.url(), witness.url()};
         auto cubit = makeCubit(wallet, 1h);
         QList<double> totals;
         QStringList stateAtSignal;
@@ -223,7 +228,6 @@ private slots:
         runTask(cubit->getBalance());
         QCOMPARE(totals, QList<double>()); // the first load only takes note
 
-        const QString own = WalletFixture::kOwn, peer = WalletFixture::kPeer;
         grow({tx(peer, own, "0.1", "1700000100.0", "a"), tx(own, peer, "9.0", "1700000100.0", "b"),
               tx(peer, own, "0.2", "1700000200.0", "c")});
         runTask(cubit->getBalance());
@@ -237,9 +241,18 @@ private slots:
         runTask(cubit->getBalance());
         runTask(cubit->getBalance());
         // A failed load forgets nothing.
-        node.get("/chain", 500, "");
+        for (FakeServer *server : {&node, &witness}) {
+            server->get("/chain", 500, "");
+            server->get(Chain::tailTarget(blocks.blocks.size(), blocks.tipHash()), 500, "");
+        }
         runTask(cubit->getBalance());
+        QCOMPARE(kindOf(cubit->state()), "Error");
+        // A payment only the node read knows of is no news yet: it is once another node holds it.
         grow({tx(peer, own, "4.0", "1700000500.0", "e")});
+        witness.get("/chain/tip", 404, "");
+        runTask(cubit->getBalance());
+        QCOMPARE(totals, (QList<double>{0.3, 3.25}));
+        blocks.serve(witness);
         runTask(cubit->getBalance());
         QCOMPARE(totals, (QList<double>{0.3, 3.25, 4.0}));
     }
@@ -254,10 +267,15 @@ private slots:
     void firstLoadAfterALogoutTakesNote()
     {
         QFETCH(QString, account);
-        FakeServer node, keyService;
+        FakeServer node, witness, keyService;
         serve(node, keyService);
+        Chain blocks;
+        blocks.add({tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")});
+        blocks.serve(node);
+        blocks.serve(witness);
         WalletFixture wallet;
-        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url(), witness.url()});
+        wallet.settings.defaultNodeUrls = {node.url(), witness.url()};
         auto cubit = makeCubit(wallet, 1h);
         QList<double> totals;
         connect(cubit.get(), &WalletCubit::paymentsReceived, this, [&](double total) { totals.append(total); });
@@ -265,17 +283,40 @@ private slots:
 
         cubit->walletService().forgetKeys(); // as the logout does
         wallet.preferences.setString(PrefKey::publicKey, account);
-        const std::string first = tx(WalletFixture::kPeer, account, "3.0", "1700000100.0", "p1");
-        node.get("/chain", 200, chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0"), first}}));
+        blocks.add({tx(WalletFixture::kPeer, account, "3.0", "1700000100.0", "p1")});
+        blocks.serve(node);
+        blocks.serve(witness);
         runTask(cubit->getBalance());
         QCOMPARE(cubit->walletService().publicKey(), account);
         QCOMPARE(totals, QList<double>());
 
-        node.get("/chain", 200,
-                 chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0"), first},
-                        {tx(WalletFixture::kPeer, account, "0.5", "1700000200.0", "p2")}}));
+        blocks.add({tx(WalletFixture::kPeer, account, "0.5", "1700000200.0", "p2")});
+        blocks.serve(node);
+        blocks.serve(witness);
         runTask(cubit->getBalance());
         QCOMPARE(totals, QList<double>{0.5});
+    }
+
+    // After a logout the periodic refresh sends nothing: no chain, no tip, no list of nodes.
+    void nothingGoesOutAfterALogout()
+    {
+        FakeServer node, keyService;
+        serve(node, keyService);
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {node.url()});
+        wallet.settings.nodeUpdateInterval = 20ms;
+        auto cubit = makeCubit(wallet, 20ms);
+        QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
+        QTRY_VERIFY(node.count("GET", "/nodes") >= 2); // both timers tick
+
+        // As the logout does: the keys go, then the service forgets them.
+        runTask(wallet.credentials.remove(PrefKey::privateKey));
+        wallet.preferences.remove(PrefKey::publicKey);
+        cubit->walletService().forgetKeys();
+        QTest::qWait(100); // a tick that had started has ended
+        const std::size_t asked = node.requests().size();
+        QTest::qWait(300);
+        QCOMPARE(node.requests().size(), asked);
     }
 
     void destroyedWhileLoading()
