@@ -132,6 +132,34 @@ private slots:
         QVERIFY(small.body.capacity() >= small.body.size() + HttpClient::kSpareCapacity);
     }
 
+    // A streamed body has a cap of its own and no overall deadline: a read that keeps moving is
+    // never cut, however long it takes; the lowest rate still ends one that stops.
+    void streamedBodies()
+    {
+        FakeServer server;
+        const std::string body(1500, 'x');
+        server.reply("GET", "/slow", {.status = 200, .body = body, .flaw = FakeServer::Flaw::trickle,
+                                      .pace = std::chrono::milliseconds(1)});
+        server.get("/big", 200, std::string(5000, 'x'));
+        server.reply("GET", "/stall", {.status = 200, .body = body, .flaw = FakeServer::Flaw::stall});
+        // A deadline shorter than the slow body takes; 100 bytes per second over 1 s at least.
+        HttpClient http({.timeout = std::chrono::seconds(1), .deadline = std::chrono::milliseconds(500),
+                         .lowSpeedBytes = 100, .maxStreamBytes = 4096});
+        std::string got;
+        const HttpClient::BodyStream stream{{}, [&got](const char *data, std::size_t size) { got.append(data, size); }};
+        QCOMPARE(http.fetch(server.url() + "/slow", {}, nullptr, stream).status, 200);
+        QCOMPARE(got, body);
+        for (const char *path : {"/big", "/stall"}) {
+            try {
+                http.fetch(server.url() + path, {}, nullptr, stream);
+                QFAIL(path);
+            } catch (const NetworkError &e) {
+                if (QByteArray(path) == "/big")
+                    QVERIFY(QString::fromUtf8(e.what()).contains("larger than 4096 bytes"));
+            }
+        }
+    }
+
     // A transfer that goes wrong after the status line fails the request, whatever the status
     // said: a cut or reset body, a node that stalls or trickles, a body past the deadline, the
     // client's or the request's own.
