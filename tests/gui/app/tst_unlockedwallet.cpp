@@ -15,6 +15,7 @@
 #include "services/WalletService.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
+#include "support/ServedChain.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
@@ -66,10 +67,11 @@ struct Window {
         env.set("ORVAN_TEST_PIDS", QFile::encodeName(home.filePath(QStringLiteral("pids"))));
         if (!documentsDirectory().startsWith(home.path()))
             qFatal("the mining state file would not go to the test's own folder");
-        node.get("/nodes", 404, "");
-        blocks = {{tx(W::kPeer, W::kOwn, "10.0", "1736085780.0", "t1"), tx(W::kOwn, W::kPeer, "1.5", "1736085840.0", "t2")}};
-        node.get("/chain", 200, chain(blocks));
-        wallet.settings.defaultNodeUrls = {node.url()};
+        blocks.add({tx(W::kPeer, W::kOwn, "10.0", "1736085780.0", "t1"), tx(W::kOwn, W::kPeer, "1.5", "1736085840.0", "t2")});
+        blocks.serve(node);
+        blocks.serve(witness);
+        // Two nodes of the user's: the second vouches for what the first gives.
+        wallet.settings.defaultNodeUrls = {node.url(), witness.url()};
         wallet.settings.walletRefreshInterval = 1h;
         wallet.settings.autoLockAfter = lockAfter;
         wallet.preferences.setBool(PrefKey::accountCreated, true);
@@ -84,10 +86,11 @@ struct Window {
     }
 
     // A new block on the chain the node serves.
-    void grow(std::vector<std::string> block)
+    void grow(Block block)
     {
-        blocks.push_back(std::move(block));
-        node.get("/chain", 200, chain(blocks));
+        blocks.add(std::move(block));
+        blocks.serve(node);
+        blocks.serve(witness);
     }
     // Types the password and presses Unlock, as a person does.
     void unlock()
@@ -126,8 +129,9 @@ struct Window {
     ScopedEnv env;
     StandinBin bin;
     FakeServer node;
+    FakeServer witness;
     WalletFixture wallet;
-    std::vector<std::vector<std::string>> blocks;
+    Chain blocks;
     std::unique_ptr<Application> app;
     std::unique_ptr<BarLog> bar;
     QStringList notifications;
