@@ -78,6 +78,12 @@ public:
 // Made up for the fuzzer: the seeds hold transfers it signed.
 constexpr std::string_view kFaucetSeedHex =
     "1111111111111111111111111111111111111111111111111111111111111111";
+// The node's clock for the seeds' transfers, which were signed at this time: a real clock would
+// refuse them for their age.
+double seedClock()
+{
+    return 1700000000.25;
+}
 // The seeds' stand-in for the chain's last hash in a POST /mine, swapped before each run: the
 // real one changes with every block.
 const std::string kTipMarker(64, 'x');
@@ -109,7 +115,7 @@ struct Devnet {
         fs::remove(folder / "chain.jsonl", ec);
         ledger.open(faucet.addressHex(), 1e9);
         installCommonHandlers(server);
-        installNodeRoutes(server, ledger, registry);
+        installNodeRoutes(server, ledger, registry, seedClock);
         installKeyRoutes(server, ledger, faucet, 100.0);
         installPhraseRoutes(server);
     }

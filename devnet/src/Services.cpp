@@ -320,7 +320,7 @@ void installCommonHandlers(httplib::Server &server)
         });
 }
 
-void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry)
+void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry, double (*clock)())
 {
     server.Get("/chain", [&ledger](const httplib::Request &req, httplib::Response &res) {
         // A client that names its last block gets only what follows it; If-None-Match plays no
@@ -397,7 +397,7 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
                         {"nodes", registry.list()}});
     });
 
-    server.Post("/transactions/new", [&ledger](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/transactions/new", [&ledger, clock](const httplib::Request &req, httplib::Response &res) {
         const auto body = objectBody(req, res);
         if (!body)
             return;
@@ -408,6 +408,8 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
         const auto parsed = parseTransaction(candidate, false);
         if (!parsed.tx)
             return replyError(res, 400, parsed.error);
+        if (const std::string why = timestampRefusal(parsed.tx->timestamp, clock()); !why.empty())
+            return replyError(res, 400, why);
         const Outcome outcome = ledger.submit(*parsed.tx);
         if (outcome.status != 201)
             return replyError(res, outcome.status, outcome.error);

@@ -52,8 +52,10 @@ bool nestingWithin(std::string_view text, int maxDepth);
 void installCommonHandlers(httplib::Server &server);
 
 // GET /chain (whole, or the tail after a block the client names), GET /chain/tip, GET /nodes,
-// POST /transactions/new, POST /nodes/register, GET and POST /mine.
-void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry);
+// POST /transactions/new, POST /nodes/register, GET and POST /mine. `clock` is the time new
+// transfers are held to (the fuzzer's seeds were signed at a fixed one).
+void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry,
+                       double (*clock)() = nowSeconds);
 // GET /create_account (with the airdrop from `faucet` when airdrop > 0), POST /sign_transaction.
 void installKeyRoutes(httplib::Server &server, Ledger &ledger, const KeyPair &faucet,
                       double airdrop);

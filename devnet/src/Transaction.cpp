@@ -165,6 +165,14 @@ ParsedTransaction parseTransaction(const nlohmann::json &value, bool allowCoinba
     return {std::move(tx), {}};
 }
 
+std::string timestampRefusal(double timestamp, double now)
+{
+    if (std::abs(timestamp - now) <= kMaxClockSkew)
+        return {};
+    return "timestamp must be within " + std::to_string(static_cast<long long>(kMaxClockSkew))
+        + " seconds of the node's clock (now " + formatReal(now) + ")";
+}
+
 bool signatureValid(const Transaction &tx)
 {
     return verifySignature(tx.sender, tx.signature, canonicalEncoding(tx));

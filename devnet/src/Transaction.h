@@ -16,6 +16,10 @@ inline const std::string kCoinbaseSender(64, '0');
 // The smallest amount a transfer may move (one hundred-millionth of an OVN).
 inline constexpr double kMinAmount = 1e-8;
 
+// How far a submitted transfer's time may lie from the node's clock, either way. A block keeps
+// whatever time it was given for good, and every wallet that reads the chain has to live with it.
+inline constexpr double kMaxClockSkew = 86400;
+
 struct Transaction {
     std::string sender;
     std::string recipient;
@@ -51,6 +55,10 @@ struct ParsedTransaction {
 // Shape and value checks of a submitted transaction object (not the signature or the ledger).
 // The amount must be written as a real: an integer-written 5 is refused.
 ParsedTransaction parseTransaction(const nlohmann::json &value, bool allowCoinbase);
+
+// Why a submitted transfer's time is refused at `now` (seconds): empty when it lies within
+// kMaxClockSkew of it. Only new transfers: chains already written keep their times.
+std::string timestampRefusal(double timestamp, double now);
 
 bool isAddress(std::string_view text); // 64 lower-case hex
 bool isTransactionId(std::string_view text);

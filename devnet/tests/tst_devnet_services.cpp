@@ -539,6 +539,11 @@ private slots:
         QTest::newRow("smallest amount") << "1e-08" << 1e-8 << "" << 201;
         QTest::newRow("below the smallest amount") << "9.99e-09" << 9.99e-9 << "" << 400;
         QTest::newRow("denormal amount") << "5e-324" << 5e-324 << "" << 400;
+        // Signed for that time: a day either way of the node's clock at most.
+        QTest::newRow("timestamp 1e13") << "1.5" << 1.5 << "time 1e13" << 400;
+        QTest::newRow("two days ago") << "1.5" << 1.5 << "time -172800" << 400;
+        QTest::newRow("in two days") << "1.5" << 1.5 << "time +172800" << 400;
+        QTest::newRow("an hour ago") << "1.5" << 1.5 << "time -3600" << 201;
     }
 
     void nodeRules()
@@ -557,6 +562,13 @@ private slots:
             tx.signature[10] = tx.signature[10] == '0' ? '1' : '0';
         if (change == "coinbase")
             tx.sender = orvan::devnet::kCoinbaseSender;
+        const bool timeChanged = change.startsWith("time ");
+        if (timeChanged) {
+            // "+s"/"-s" from now, else absolute; signed again, so only the time can be refused.
+            const QString time = change.mid(5);
+            tx.timestamp = time.toDouble() + (time.front().isDigit() ? 0.0 : orvan::devnet::nowSeconds());
+            tx.signature = KeyPair::fromSeedHex(from.privateKey)->signHex(orvan::devnet::canonicalEncoding(tx));
+        }
         // Written by hand around the amount so that it reaches the node exactly as in the row.
         nlohmann::ordered_json object = orvan::devnet::toJson(tx);
         object["amount"] = "@amount@";
@@ -578,6 +590,9 @@ private slots:
             QCOMPARE(chain["length"].get<std::size_t>(), Json::parse(before)["length"].get<std::size_t>() + 1);
         } else {
             QVERIFY(reply.json["error"].is_string());
+            if (timeChanged)
+                QVERIFY2(reply.json["error"].get<std::string>().find("timestamp") != std::string::npos,
+                         reply.text.c_str());
             QVERIFY(after == before);
         }
     }
