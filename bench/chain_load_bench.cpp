@@ -9,11 +9,24 @@
 // It prints targets beside the figures; it never fails on them (only on a wrong balance).
 //
 //   chain_load_bench [--sizes 300,1000] [--reps 5] [--verbose]
+//   chain_load_bench --shaped 4,12.5 [--sizes 300] [--reps 1] [--verbose]
 //
 // --sizes: chain sizes in MB (10^6 bytes); --reps: raw transfers and restores per size, taken in
 // turns so a busy spell of the machine falls on both; the median of each restore over the raw
 // transfer just before it counts (a single transfer on this kind of VM varies by half);
 // --verbose: let the wallet's diagnostic lines through to standard output.
+//
+// --shaped: instead of the loopback rows, a home link at each of these rates in MB/s (4 is a
+// 32 Mbit/s line). Two nodes serve the same chain (300 MB unless --sizes says otherwise), and
+// every body byte of every answer of either node takes its turn in one token bucket at that rate,
+// sent in pieces of at most 64 KiB through 256 KiB send buffers, so what the bucket counts is on
+// the wire and two downloads share the rate as on a real line (headers and requests go around it:
+// some 200 bytes an answer). Per rate and turn: the raw transfer of the body through the link
+// (libcurl as above, one node), then a fresh wallet that lists both nodes restoring until its
+// balance: time over the raw transfer (target <= 1.1x), bytes across the link during the
+// restore over the body (target <= 1.05x), and what each node was asked. A restore is given
+// 3x the raw transfer + 60 s; past that it reports "no balance after N s, X MB crossed". Only a
+// wrong balance fails the run here: no balance is a figure of the link, not a wrong answer.
 //
 // It builds against a wallet without a kept chain state too (that wallet reads the whole chain
 // every time), so the same figures can be taken before and after.
@@ -52,6 +65,7 @@
 
 #include <curl/curl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,33 +91,47 @@ namespace {
 
 struct Options {
     std::vector<double> sizesMb{300, 1000};
+    std::vector<double> shapedMBps;  // empty: the loopback rows
     int reps = 5;
     bool verbose = false;
 };
 
+// "4,12.5" -> {4, 12.5}; what is not a positive number is left out.
+std::vector<double> positiveList(const std::string &list)
+{
+    std::vector<double> out;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const double value = std::atof(list.substr(at, comma - at).c_str());
+        if (value > 0)
+            out.push_back(value);
+        at = comma + 1;
+    }
+    return out;
+}
+
 Options parseOptions(int argc, char **argv)
 {
     Options o;
+    bool sizesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--verbose") {
             o.verbose = true;
         } else if (flag == "--sizes" && i + 1 < argc) {
-            o.sizesMb.clear();
-            std::string list = argv[++i];
-            for (std::size_t at = 0; at <= list.size();) {
-                const std::size_t comma = std::min(list.find(',', at), list.size());
-                const double mb = std::atof(list.substr(at, comma - at).c_str());
-                if (mb > 0)
-                    o.sizesMb.push_back(mb);
-                at = comma + 1;
-            }
+            o.sizesMb = positiveList(argv[++i]);
+            sizesGiven = true;
+        } else if (flag == "--shaped" && i + 1 < argc) {
+            o.shapedMBps = positiveList(argv[++i]);
         } else if (flag == "--reps" && i + 1 < argc) {
             o.reps = std::max(1, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr, "ignoring unknown option %s\n", flag.c_str());
         }
     }
+    // A gigabyte through a home link takes minutes per turn.
+    if (!o.shapedMBps.empty() && !sizesGiven)
+        o.sizesMb = {300};
     return o;
 }
 
@@ -252,20 +280,75 @@ std::shared_ptr<ServedChain> withOneMoreBlock(const ServedChain &served, BlockWr
     return next;
 }
 
+// The home link of the shaped rows: one token bucket that every body byte of both nodes' answers
+// crosses, so concurrent downloads share its rate. Pieces are handed out first come, first
+// served, each leaving when the link has sent the ones before it; an idle link saves up one
+// piece at most.
+class SharedLink {
+public:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    void setRate(double bytesPerSecond)
+    {
+        std::lock_guard lock(m_mutex);
+        m_rate = bytesPerSecond;
+        m_free = {};
+    }
+    double rate() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_rate;
+    }
+    // Waits until `n` bytes (at most kPiece) have their turn, then counts them as crossed.
+    void take(std::size_t n)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto seconds = [](double s) {
+            return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+        };
+        Clock::time_point leaves;
+        {
+            std::lock_guard lock(m_mutex);
+            m_free = std::max(m_free, Clock::now() - seconds(double(kPiece) / m_rate));
+            m_free += seconds(double(n) / m_rate);
+            leaves = m_free;
+        }
+        std::this_thread::sleep_until(leaves);
+        m_crossed += (long long)n;
+    }
+    long long crossed() const { return m_crossed; }
+
+private:
+    mutable std::mutex m_mutex;
+    double m_rate = 1e6;
+    std::chrono::steady_clock::time_point m_free{};  // when the link has sent what it was given
+    std::atomic<long long> m_crossed{0};
+};
+
 // What a node answers, by kind of request.
 enum class Kind { whole, notModified, tail, refused, tip, nodes, count };
 constexpr const char *kKindNames[] = {"/chain", "304", "tail", "409", "tip", "/nodes"};
 
 // Serves one chain from memory on a loopback port, on a thread of its own, as a node does:
 // "/chain" (with If-None-Match), "/chain?after=<n>&hash=<h>", "/chain/tip" and "/nodes". It
-// counts the requests and the body bytes it serves by kind, and when it last gave a tail.
+// counts the requests and the body bytes it serves by kind, and when it last gave a tail. With a
+// link, every body goes out through it.
 class ChainServer {
 public:
-    ChainServer()
+    explicit ChainServer(SharedLink *link = nullptr) : m_link(link)
     {
         // As the devnet's nodes: headers and body go out in two writes, and with Nagle the
         // second would wait for the wallet's delayed ACK (40 ms on a kept-alive connection).
         m_server.set_tcp_nodelay(true);
+        if (m_link) {
+            // Accepted connections inherit it from the listener: bytes the link let through do
+            // not pile up in a kernel buffer that would keep sending after the bucket counted.
+            m_server.set_socket_options([](socket_t sock) {
+                httplib::default_socket_options(sock);
+                const int bytes = 256 * 1024;
+                ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+            });
+        }
         m_server.Get("/chain", [this](const httplib::Request &request, httplib::Response &response) {
             const auto chain = current();
             if (request.has_param("after") || request.has_param("hash"))
@@ -283,19 +366,17 @@ public:
             response.set_content_provider(
                 chain->prefixBytes + suffix->size(), "application/json",
                 [this, chain, suffix](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                    const std::size_t most = std::min<std::size_t>(length, 1 << 20);
+                    const std::size_t most = std::min<std::size_t>(length, m_link ? SharedLink::kPiece : 1 << 20);
                     std::size_t at = 0;
                     for (const auto &piece : chain->pieces) {
                         if (offset < at + piece->size()) {
                             const std::size_t n = std::min(most, at + piece->size() - offset);
-                            m_bytes[int(Kind::whole)] += n;
-                            return sink.write(piece->data() + (offset - at), n);
+                            return send(sink, piece->data() + (offset - at), n, Kind::whole);
                         }
                         at += piece->size();
                     }
                     const std::size_t n = std::min(most, suffix->size() - (offset - at));
-                    m_bytes[int(Kind::whole)] += n;
-                    return sink.write(suffix->data() + (offset - at), n);
+                    return send(sink, suffix->data() + (offset - at), n, Kind::whole);
                 });
         });
         m_server.Get("/chain/tip", [this](const httplib::Request &, httplib::Response &response) {
@@ -304,12 +385,16 @@ public:
                                      + (chain->hashes.empty() ? std::string() : chain->hashes.back()) + "\"}";
             count(Kind::tip, body.size());
             response.set_header("ETag", chain->etag);
-            response.set_content(body, "application/json");
+            setBody(response, body);
         });
         m_server.Get("/nodes", [this](const httplib::Request &, httplib::Response &response) {
-            const std::string body = R"({"nodes":[")" + url().toStdString() + "\"]}";
+            std::string body = R"({"nodes":[)";
+            const QStringList listed = nodes();
+            for (qsizetype i = 0; i < listed.size(); ++i)
+                body += (i ? ",\"" : "\"") + listed[i].toStdString() + "\"";
+            body += "]}";
             count(Kind::nodes, body.size());
-            response.set_content(body, "application/json");
+            setBody(response, body);
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -318,11 +403,25 @@ public:
     }
     ~ChainServer()
     {
+        m_stopping = true;
         m_server.stop();
         m_thread.join();
     }
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    // What "/nodes" lists: this node alone unless told otherwise. Nodes that serve one chain
+    // list the same nodes in the same order, as the devnet's do: the wallet puts the last
+    // answer's list first.
+    void setNodes(QStringList nodes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_nodes = std::move(nodes);
+    }
+    QStringList nodes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nodes.isEmpty() ? QStringList{url()} : m_nodes;
+    }
     void setChain(std::shared_ptr<const ServedChain> chain)
     {
         std::lock_guard lock(m_mutex);
@@ -350,6 +449,34 @@ private:
         m_bytes[int(kind)] += bytes;
     }
 
+    // One piece of a streamed body, through the link when there is one.
+    bool send(httplib::DataSink &sink, const char *data, std::size_t n, Kind kind)
+    {
+        if (m_stopping)
+            return false;
+        if (m_link)
+            m_link->take(n);
+        m_bytes[int(kind)] += n;
+        return sink.write(data, n);
+    }
+
+    // A small answer's body: as it is on loopback, in turns through the link otherwise.
+    void setBody(httplib::Response &response, std::string body)
+    {
+        if (!m_link)
+            return response.set_content(std::move(body), "application/json");
+        auto shared = std::make_shared<const std::string>(std::move(body));
+        response.set_content_provider(
+            shared->size(), "application/json",
+            [this, shared](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                const std::size_t n = std::min(length, SharedLink::kPiece);
+                if (m_stopping)
+                    return false;
+                m_link->take(n);
+                return sink.write(shared->data() + offset, n);
+            });
+    }
+
     // The blocks after the client's n-th when its hash is ours; 409 otherwise.
     void tail(const ServedChain &chain, const httplib::Request &request, httplib::Response &response)
     {
@@ -360,7 +487,7 @@ private:
             const std::string body = R"({"error":"that block is not on this chain"})";
             count(Kind::refused, body.size());
             response.status = 409;
-            response.set_content(body, "application/json");
+            setBody(response, body);
             return;
         }
         std::string body = R"({"from":)" + std::to_string(known) + R"(,"chain":[)";
@@ -369,7 +496,7 @@ private:
         body += chain.suffix();
         count(Kind::tail, body.size());
         response.set_header("ETag", chain.etag);
-        response.set_content(std::move(body), "application/json");
+        setBody(response, std::move(body));
         m_lastTail = std::chrono::steady_clock::now();
     }
 
@@ -393,11 +520,14 @@ private:
         return false;
     }
 
+    SharedLink *const m_link;
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
+    std::atomic<bool> m_stopping{false};
     mutable std::mutex m_mutex;
     std::shared_ptr<const ServedChain> m_chain = std::make_shared<ServedChain>();
+    QStringList m_nodes;
     std::array<std::atomic<int>, std::size_t(Kind::count)> m_requests{};
     std::array<std::atomic<long long>, std::size_t(Kind::count)> m_bytes{};
     std::atomic<std::chrono::steady_clock::time_point> m_lastTail{};
@@ -447,7 +577,8 @@ std::size_t discard(char *, std::size_t size, std::size_t count, void *)
 // The floor: the same body over the same loopback into nothing, on one kept connection.
 class RawTransfer {
 public:
-    RawTransfer(const QString &url, std::size_t expectedBytes)
+    // `timeout`: the most a transfer may take (none when zero).
+    RawTransfer(const QString &url, std::size_t expectedBytes, std::chrono::seconds timeout = {})
         : m_curl(curl_easy_init()), m_target(url.toStdString()), m_expected(expectedBytes)
     {
         if (!m_curl)
@@ -457,6 +588,7 @@ public:
         curl_easy_setopt(m_curl, CURLOPT_PROXY, "");  // a proxy from the environment would measure the proxy
         // As the curl tool sets it: libcurl's own 16 KB default moves the body a third slower here.
         curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, 102400L);
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, long(timeout.count()));
     }
     ~RawTransfer()
     {
@@ -912,9 +1044,233 @@ bool correct(const SizeResult &r)
     return r.restore.ok() && r.unchanged.ok() && r.newBlock.ok() && r.restart.ok() && r.slowFirst.ok();
 }
 
+// The shaped rows: both nodes behind one home link (SharedLink).
+
+struct NodeCounts {
+    std::array<int, std::size_t(Kind::count)> requests{};
+    std::array<long long, std::size_t(Kind::count)> bytes{};
+
+    explicit NodeCounts(const ChainServer &server)
+    {
+        for (int k = 0; k < int(Kind::count); ++k) {
+            requests[std::size_t(k)] = server.requests(Kind(k));
+            bytes[std::size_t(k)] = server.bytes(Kind(k));
+        }
+    }
+    long long totalBytes() const
+    {
+        long long sum = 0;
+        for (const long long b : bytes)
+            sum += b;
+        return sum;
+    }
+};
+
+// One raw transfer through the link and then one restore through it.
+struct ShapedTurn {
+    double rawSeconds = -1;
+    long long rawCrossed = 0;   // what the link let through for the raw transfer
+    double limitSeconds = 0;
+    double seconds = 0;         // to the balance or the wallet's error; the limit when neither came
+    long long crossed = 0;      // what the link let through during the restore, up to then
+    bool loaded = false;
+    bool right = false;         // the balance and own transactions the chain holds
+    double balance = 0;
+    QString error;              // the wallet's, or that the limit passed
+    std::vector<NodeCounts> nodes;
+};
+
+struct ShapedResult {
+    double mbps = 0;
+    double requestedMb = 0;
+    std::size_t bodyBytes = 0;
+    Expected expected;
+    std::vector<ShapedTurn> turns;
+};
+
+QCoro::Task<ShapedTurn> shapedTurn(SharedLink &link, ChainServer &first, ChainServer &second, RawTransfer &raw,
+                                   const Expected &expected, std::size_t bodyBytes)
+{
+    ShapedTurn t;
+    const double rate = link.rate();
+    std::fprintf(stderr, "raw transfer through the %.1f MB/s link...\n", rate / 1e6);
+    long long before = link.crossed();
+    t.rawSeconds = raw.once();
+    t.rawCrossed = link.crossed() - before;
+    t.limitSeconds = 3 * (t.rawSeconds > 0 ? t.rawSeconds : double(bodyBytes) / rate) + 60;
+
+    Wallet fresh;
+    const QStringList nodes{first.url(), second.url()};
+    co_await setUp(fresh, nodes);
+    first.resetCounts();
+    second.resetCounts();
+    std::fprintf(stderr, "restore through the link, both nodes listed, at most %.0f s...\n", t.limitSeconds);
+    before = link.crossed();
+    QElapsedTimer clock;
+    qint64 doneNs = -1;
+    long long crossedAtDone = 0;
+    clock.start();
+    fresh.start();
+    const auto watch = QObject::connect(fresh.cubit.get(), &CubitBase::changed, fresh.cubit.get(), [&] {
+        const auto &state = fresh.cubit->state();
+        if (doneNs < 0 && (std::holds_alternative<WalletLoaded>(state) || std::holds_alternative<WalletError>(state))) {
+            doneNs = clock.nsecsElapsed();
+            crossedAtDone = link.crossed();
+        }
+    });
+    const auto limitNs = qint64(t.limitSeconds * 1e9);
+    qint64 reportNs = 15'000'000'000;
+    while (doneNs < 0 && clock.nsecsElapsed() < limitNs) {
+        co_await QCoro::sleepFor(2ms);
+        if (clock.nsecsElapsed() >= reportNs) {
+            std::fprintf(stderr, "  %3.0f s: %.1f MB crossed (node 1 %.1f MB, node 2 %.1f MB)\n", double(reportNs) / 1e9,
+                         double(link.crossed() - before) / 1e6, double(NodeCounts(first).totalBytes()) / 1e6,
+                         double(NodeCounts(second).totalBytes()) / 1e6);
+            reportNs += 15'000'000'000;
+        }
+    }
+    QObject::disconnect(watch);
+    t.seconds = double(doneNs >= 0 ? doneNs : clock.nsecsElapsed()) / 1e9;
+    t.crossed = (doneNs >= 0 ? crossedAtDone : link.crossed()) - before;
+    t.nodes = {NodeCounts(first), NodeCounts(second)};
+    if (const auto *loaded = std::get_if<WalletLoaded>(&fresh.cubit->state())) {
+        t.loaded = true;
+        t.balance = loaded->balance;
+        t.right = std::size_t(loaded->transactions.size()) == expected.ownTransactions
+                  && std::abs(loaded->balance - expected.balance) <= 1e-6 * std::max(1.0, std::abs(expected.balance));
+    } else if (const auto *error = std::get_if<WalletError>(&fresh.cubit->state())) {
+        t.error = error->message;
+    } else {
+        t.error = QStringLiteral("the limit passed");
+    }
+    fresh.stop();  // cuts what it still reads
+    // A cut answer still takes the piece it waits for: the next raw transfer gets the link alone.
+    for (long long last = -1; last != link.crossed();) {
+        last = link.crossed();
+        co_await QCoro::sleepFor(200ms);
+    }
+    co_return t;
+}
+
+void printShaped(FILE *out, const ShapedResult &r)
+{
+    const double body = double(r.bodyBytes);
+    std::fprintf(out, "\n== link %.1f MB/s (%.0f Mbit/s) shared by both nodes; chain %.0f MB: %.1f MB body, %zu blocks x %d "
+                      "transactions (%zu), %zu own ==\n",
+                 r.mbps, r.mbps * 8, r.requestedMb, body / 1e6, r.expected.blocks, kPerBlock, r.expected.transactions,
+                 r.expected.ownTransactions);
+    row(out, "", "figure", "ratio", "target", "met");
+    std::vector<double> raws;
+    std::vector<double> seconds;
+    std::vector<double> ratios;
+    std::vector<double> crossed;
+    int loaded = 0;
+    bool right = true;
+    for (const ShapedTurn &t : r.turns) {
+        if (t.rawSeconds > 0) {
+            raws.push_back(t.rawSeconds);
+            ratios.push_back(t.seconds / t.rawSeconds);
+        }
+        seconds.push_back(t.seconds);
+        crossed.push_back(double(t.crossed));
+        loaded += t.loaded ? 1 : 0;
+        right = right && (!t.loaded || t.right);
+    }
+    const std::string turns = "median of " + std::to_string(r.turns.size());
+    const bool haveRaw = !raws.empty();
+    const double raw = haveRaw ? median(raws) : 0;
+    row(out, "raw transfer (libcurl, one node)", haveRaw ? format("%.3f s", raw) : "failed",
+        haveRaw ? format("%.2f MB/s", body / 1e6 / raw) : "", turns.c_str(), "");
+    const bool allLoaded = loaded == int(r.turns.size());
+    const double ratio = ratios.empty() ? 0 : median(ratios);
+    row(out, "restore -> balance (both nodes)", allLoaded ? format("%.3f s", median(seconds)) : "no balance",
+        allLoaded && haveRaw ? format("%.2fx raw", ratio) : "", "<= 1.1x raw",
+        !allLoaded ? "NO" : !haveRaw ? "?" : met(ratio <= 1.1));
+    const double bytes = median(crossed);
+    row(out, "  bytes across the link", kilobytes((long long)bytes), format("%.3fx body", bytes / body), "<= 1.05x body",
+        met(allLoaded && bytes <= 1.05 * body));
+    row(out, "  a balance came", format("%.0f", double(loaded)) + " of " + std::to_string(r.turns.size()),
+        right ? "" : "WRONG balance", "every turn", met(allLoaded && right));
+    int turn = 0;
+    for (const ShapedTurn &t : r.turns) {
+        std::fprintf(out, "  turn %d: raw %s (%s crossed, %.3fx body); restore: ", ++turn,
+                     t.rawSeconds > 0 ? format("%.3f s", t.rawSeconds).c_str() : "failed", kilobytes(t.rawCrossed).c_str(),
+                     double(t.rawCrossed) / body);
+        if (t.loaded)
+            std::fprintf(out, "balance %.4f (expected %.4f, %s) after %.3f s, %s crossed\n", t.balance, r.expected.balance,
+                         t.right ? "OK" : "WRONG", t.seconds, kilobytes(t.crossed).c_str());
+        else
+            std::fprintf(out, "no balance after %.0f s, %s crossed (%s; limit %.0f s)\n", t.seconds,
+                         kilobytes(t.crossed).c_str(), t.error.toUtf8().constData(), t.limitSeconds);
+        for (std::size_t n = 0; n < t.nodes.size(); ++n) {
+            const NodeCounts &c = t.nodes[n];
+            int requests = 0;
+            for (const int k : c.requests)
+                requests += k;
+            std::fprintf(out, "    node %zu%s: %d requests", n + 1, n == 0 ? " (listed first)" : "", requests);
+            for (int k = 0; k < int(Kind::count); ++k) {
+                const long long b = c.bytes[std::size_t(k)];
+                if (c.requests[std::size_t(k)])
+                    std::fprintf(out, ", %s %dx %s", kKindNames[k], c.requests[std::size_t(k)],
+                                 b < 1000 ? (std::to_string(b) + " B").c_str() : kilobytes(b).c_str());
+            }
+            std::fprintf(out, "\n");
+        }
+    }
+    std::fprintf(out, "  (bytes are response bodies, counted as the link lets them through; headers go around it)\n");
+}
+
+// Every rate of --shaped for one chain size, each printed as soon as it is measured; false when
+// a balance came out wrong.
+QCoro::Task<bool> measureShapedSize(double mb, const Options &options, SharedLink &link, ChainServer &first,
+                                    ChainServer &second, FILE *out)
+{
+    std::fprintf(stderr, "generating a %.0f MB chain...\n", mb);
+    BlockWriter writer(kOwn.toStdString(), 0x5eed + std::uint64_t(mb * 1000));
+    Generated generated = generate(std::size_t(mb * 1e6), writer);
+    first.setChain(generated.chain);
+    second.setChain(generated.chain);
+    bool right = true;
+    for (const double mbps : options.shapedMBps) {
+        link.setRate(mbps * 1e6);
+        ShapedResult r;
+        r.mbps = mbps;
+        r.requestedMb = mb;
+        r.bodyBytes = generated.chain->wholeBytes();
+        r.expected = generated.expected;
+        const auto rawLimit = std::chrono::seconds(std::int64_t(3 * double(r.bodyBytes) / (mbps * 1e6)) + 60);
+        RawTransfer raw(first.url() + QStringLiteral("/chain"), r.bodyBytes, rawLimit);
+        for (int turn = 0; turn < options.reps; ++turn) {
+            std::fprintf(stderr, "link %.1f MB/s, turn %d of %d\n", mbps, turn + 1, options.reps);
+            r.turns.push_back(co_await shapedTurn(link, first, second, raw, r.expected, r.bodyBytes));
+            right = right && (!r.turns.back().loaded || r.turns.back().right);
+        }
+        printShaped(out, r);
+        std::fflush(out);
+    }
+    const auto empty = std::make_shared<ServedChain>();
+    first.setChain(empty);
+    second.setChain(empty);
+    co_return right;
+}
+
 QCoro::Task<void> run(const Options &options, FILE *out, int &exitCode)
 {
     try {
+        if (!options.shapedMBps.empty()) {
+            SharedLink link;
+            ChainServer first(&link);
+            ChainServer second(&link);
+            first.setNodes({first.url(), second.url()});
+            second.setNodes(first.nodes());
+            for (const double mb : options.sizesMb) {
+                const bool right = co_await measureShapedSize(mb, options, link, first, second, out);
+                if (!right)
+                    exitCode = 1;
+            }
+            QCoreApplication::exit(exitCode);
+            co_return;
+        }
         ChainServer server;
         StallMeter stall;
         for (const double mb : options.sizesMb) {
@@ -954,8 +1310,13 @@ int main(int argc, char **argv)
     std::fprintf(out, "warning: built without NDEBUG, figures are not representative\n");
 #endif
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    std::fprintf(out, "chain sync: restore, refresh and restart against a raw libcurl transfer over loopback%s\n",
-                 ORVAN_KEEPS_CHAIN_STATE ? "" : " (a wallet that keeps no chain state)");
+    if (options.shapedMBps.empty())
+        std::fprintf(out, "chain sync: restore, refresh and restart against a raw libcurl transfer over loopback%s\n",
+                     ORVAN_KEEPS_CHAIN_STATE ? "" : " (a wallet that keeps no chain state)");
+    else
+        std::fprintf(out, "chain sync through a home link: a restore from two nodes that share it against a raw libcurl "
+                          "transfer through the same link%s\n",
+                     ORVAN_KEEPS_CHAIN_STATE ? "" : " (a wallet that keeps no chain state)");
     // Other work on the machine skews every figure; say how busy it was.
     if (std::ifstream loadavg("/proc/loadavg"); loadavg) {
         double one = 0;
