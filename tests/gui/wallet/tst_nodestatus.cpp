@@ -60,7 +60,7 @@ private slots:
 
         line->setFocus();
         QTest::keyClick(line, Qt::Key_Space);
-        QTRY_COMPARE(navigator.top()->metaObject()->className(), "NodeStatusScreen");
+        QTRY_COMPARE(QString(navigator.top()->metaObject()->className()), "NodeStatusScreen");
         QStringList rows;
         for (const QLabel *url : navigator.top()->findChildren<QLabel *>(QStringLiteral("nodeUrl")))
             rows << url->text() + " | " + url->parentWidget()->findChild<QLabel *>(QStringLiteral("nodeOutcome"))->text();
@@ -75,7 +75,7 @@ private slots:
                      refusing.count("GET", "/chain") + refusing.count("GET", "/nodes"),
                  requests);
         QTest::keyClick(navigator.top(), Qt::Key_Escape);
-        QTRY_COMPARE(navigator.top()->metaObject()->className(), "WalletScreen");
+        QTRY_COMPARE(QString(navigator.top()->metaObject()->className()), "WalletScreen");
     }
 
     // A node can name any text as a node: the panel shows it as written, never as markup.
