@@ -566,14 +566,6 @@
         </translation>
     </message>
     <message>
-        <source>%1 of %2, %3</source>
-        <translation>%1 von %2, %3</translation>
-    </message>
-    <message>
-        <source>%1, %2</source>
-        <translation>%1, %2</translation>
-    </message>
-    <message>
         <source>Reading the chain from %1: %2</source>
         <translation>Blockchain wird von %1 gelesen: %2</translation>
     </message>
@@ -599,6 +591,61 @@
     <message>
         <source>Shows every stored node and how it last answered</source>
         <translation>Zeigt alle gespeicherten Knoten und wie sie zuletzt geantwortet haben</translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n s left</source>
+        <translation>
+            <numerusform>noch etwa %n s</numerusform>
+            <numerusform>noch etwa %n s</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n min left</source>
+        <translation>
+            <numerusform>noch etwa %n min</numerusform>
+            <numerusform>noch etwa %n min</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n h left</source>
+        <translation>
+            <numerusform>noch etwa %n h</numerusform>
+            <numerusform>noch etwa %n h</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>1 newer block from %1 waits for another node to confirm it</source>
+        <translation>1 neuerer Block von %1 wartet auf die Bestätigung durch einen weiteren Knoten</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n newer blocks from %1 wait for another node to confirm them</source>
+        <translation>
+            <numerusform>%n neuerer Block von %1 wartet auf die Bestätigung durch einen weiteren Knoten</numerusform>
+            <numerusform>%n neuere Blöcke von %1 warten auf die Bestätigung durch einen weiteren Knoten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Balance unconfirmed: only %1 gave this chain</source>
+        <translation>Guthaben unbestätigt: nur %1 lieferte diese Blockchain</translation>
+    </message>
+    <message>
+        <source>1 transaction has an invalid time</source>
+        <translation>1 Transaktion hat eine ungültige Zeit</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n transactions have an invalid time</source>
+        <translation>
+            <numerusform>%n Transaktion hat eine ungültige Zeit</numerusform>
+            <numerusform>%n Transaktionen haben eine ungültige Zeit</numerusform>
+        </translation>
     </message>
 </context>
 <context>

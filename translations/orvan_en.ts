@@ -75,6 +75,41 @@
             <numerusform>%n nodes</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>about %n s left</source>
+        <translation>
+            <numerusform>about %n s left</numerusform>
+            <numerusform>about %n s left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n min left</source>
+        <translation>
+            <numerusform>about %n min left</numerusform>
+            <numerusform>about %n min left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %n h left</source>
+        <translation>
+            <numerusform>about %n h left</numerusform>
+            <numerusform>about %n h left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n newer blocks from %1 wait for another node to confirm them</source>
+        <translation>
+            <numerusform>%n newer block from %1 waits for another node to confirm it</numerusform>
+            <numerusform>%n newer blocks from %1 wait for another node to confirm them</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n transactions have an invalid time</source>
+        <translation>
+            <numerusform>%n transaction has an invalid time</numerusform>
+            <numerusform>%n transactions have an invalid time</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>PhraseWordGrid</name>

@@ -9,9 +9,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <cmath>
-#include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -34,18 +35,19 @@ QString size(qint64 bytes)
     return NodeStatusLine::tr("%1 MB").arg(QString::number(double(bytes) / 1e6, 'f', 1));
 }
 
-// How far a read that has run a while is; empty for a short one, so quick refreshes never flicker.
-QString progressText(const ChainProgress &progress)
+// "about 3 min left"; rounded, never "0".
+QString timeLeft(double seconds)
 {
-    if (progress.url.isEmpty() || progress.elapsedMs < 1000)
-        return {};
-    const QString blocks = progress.blocks == 1 ? NodeStatusLine::tr("1 block")
-                                                : NodeStatusLine::tr("%n blocks", nullptr, int(progress.blocks));
-    const QString amount =
-        progress.total > 0
-            ? NodeStatusLine::tr("%1 of %2, %3").arg(size(progress.bytes), size(progress.total), blocks)
-            : NodeStatusLine::tr("%1, %2").arg(size(progress.bytes), blocks);
-    return NodeStatusLine::tr("Reading the chain from %1: %2").arg(progress.url, amount);
+    if (seconds < 59.5)
+        return NodeStatusLine::tr("about %n s left", nullptr, std::max(1, int(std::lround(seconds))));
+    if (seconds < 3570)
+        return NodeStatusLine::tr("about %n min left", nullptr, std::max(1, int(std::lround(seconds / 60))));
+    return NodeStatusLine::tr("about %n h left", nullptr, int(std::min(seconds / 3600 + 0.5, 1e6)));
+}
+
+int shownCount(quint64 count)
+{
+    return int(std::min<quint64>(count, std::numeric_limits<int>::max()));
 }
 
 // Space above the status line's text, from the card's balance.
@@ -68,10 +70,13 @@ int wrapText(QTextLayout &layout, int width)
     return int(std::ceil(y));
 }
 
-QStringList storedNodes(const WalletService &service)
+QStringList storedNodes(const NodeList &nodes)
 {
-    return service.getServers().value_or(QStringList());
+    return nodes.stored().value_or(QStringList());
 }
+
+const QString kSeparator = QStringLiteral(" · ");
+const QString kAmber = QStringLiteral("#FFB74D");
 
 } // namespace
 
@@ -104,8 +109,52 @@ QString nodeOutcomeColour(const NodeOutcome &outcome)
     return QStringLiteral("#EF5350");
 }
 
+QString chainProgressText(const ChainProgress &progress)
+{
+    if (progress.url.isEmpty() || progress.elapsedMs < 1000)
+        return {};
+    QStringList parts;
+    if (progress.total > 0) {
+        parts << NodeStatusLine::tr("%1 of %2").arg(size(progress.bytes), size(progress.total));
+    } else {
+        parts << size(progress.bytes)
+              << (progress.blocks == 1 ? NodeStatusLine::tr("1 block")
+                                       : NodeStatusLine::tr("%n blocks", nullptr, shownCount(progress.blocks)));
+    }
+    if (progress.bytesPerSecond > 0 && std::isfinite(progress.bytesPerSecond)) {
+        parts << NodeStatusLine::tr("%1/s").arg(size(qint64(progress.bytesPerSecond)));
+        if (progress.total > progress.bytes)
+            parts << timeLeft(double(progress.total - progress.bytes) / progress.bytesPerSecond);
+    }
+    return NodeStatusLine::tr("Reading the chain from %1: %2").arg(progress.url, parts.join(QStringLiteral(", ")));
+}
+
+QString chainConfirmationText(const ChainConfirmation &confirmation)
+{
+    switch (confirmation.kind) {
+    case ChainConfirmation::Kind::partly:
+        if (confirmation.pendingBlocks == 0)
+            break;
+        return (confirmation.pendingBlocks == 1
+                    ? NodeStatusLine::tr("1 newer block from %1 waits for another node to confirm it")
+                    : NodeStatusLine::tr("%n newer blocks from %1 wait for another node to confirm them", nullptr,
+                                         shownCount(confirmation.pendingBlocks)))
+            .arg(confirmation.node);
+    case ChainConfirmation::Kind::unconfirmed:
+        return NodeStatusLine::tr("Balance unconfirmed: only %1 gave this chain").arg(confirmation.node);
+    case ChainConfirmation::Kind::confirmed:
+        break;
+    }
+    return {};
+}
+
 NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, QWidget *parent)
-    : QPushButton(parent), m_context(context), m_service(service)
+    : NodeStatusLine(context, service, service.nodes(), parent)
+{
+}
+
+NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, const NodeList &nodes, QWidget *parent)
+    : QPushButton(parent), m_context(context), m_service(service), m_nodes(nodes)
 {
     setObjectName(QStringLiteral("nodeStatusButton"));
     setFlat(true);
@@ -117,8 +166,8 @@ NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, Q
     // The colours and the underline are painted in paintEvent, which wraps the text.
     setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; border: none; padding: 0; background: transparent; }"));
     connect(this, &QPushButton::clicked, this,
-            [this] { m_context.navigator.push(new NodeStatusScreen(m_context, m_service)); });
-    connect(&m_service, &WalletService::nodeStatusChanged, this, &NodeStatusLine::refresh);
+            [this] { m_context.navigator.push(new NodeStatusScreen(m_context, m_nodes)); });
+    connect(&m_nodes, &NodeList::changed, this, &NodeStatusLine::refresh);
     connect(&m_service, &WalletService::chainProgressChanged, this, &NodeStatusLine::refresh);
     connect(&m_clock, &QTimer::timeout, this, &NodeStatusLine::refresh);
     m_clock.start(std::chrono::seconds(5));
@@ -127,20 +176,32 @@ NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, Q
 
 void NodeStatusLine::refresh()
 {
-    const qsizetype count = storedNodes(m_service).size();
+    const qsizetype count = storedNodes(m_nodes).size();
     QString text = count == 1 ? tr("1 node") : tr("%n nodes", nullptr, int(count));
-    if (const std::optional<ChainSource> chain = m_service.lastChain())
+    const std::optional<ChainSource> chain = m_nodes.lastChain();
+    if (chain)
         text += tr(" · last chain from %1, %2, %3")
                     .arg(chain->url, ago(chain->at),
-                         chain->blocks == 1 ? tr("1 block") : tr("%n blocks", nullptr, int(chain->blocks)));
+                         chain->blocks == 1 ? tr("1 block") : tr("%n blocks", nullptr, shownCount(chain->blocks)));
     else
         text += tr(" · no chain read yet");
-    const QString disagreement = m_service.nodes().disagreement();
+    const ChainConfirmation confirmation = m_nodes.confirmation();
+    if (const QString vouched = chainConfirmationText(confirmation); !vouched.isEmpty())
+        text += kSeparator + vouched;
+    if (chain && chain->unknownTimes > 0)
+        text += kSeparator + (chain->unknownTimes == 1 ? tr("1 transaction has an invalid time")
+                                                       : tr("%n transactions have an invalid time", nullptr,
+                                                            shownCount(chain->unknownTimes)));
+    const QString disagreement = m_nodes.disagreement();
     if (!disagreement.isEmpty())
-        text += QStringLiteral(" · ") + disagreement;
-    if (const QString reading = progressText(m_service.chainProgress()); !reading.isEmpty())
+        text += kSeparator + disagreement;
+    bool warning = !disagreement.isEmpty() || confirmation.kind == ChainConfirmation::Kind::unconfirmed;
+    // A long read shows how far it is instead; what it will find replaces the rest anyway.
+    if (const QString reading = chainProgressText(m_service.chainProgress()); !reading.isEmpty()) {
         text = reading;
-    setProperty("warning", !disagreement.isEmpty());
+        warning = false;
+    }
+    setProperty("warning", warning);
     setText(text);
     updateGeometry();
     update();
@@ -179,7 +240,7 @@ void NodeStatusLine::paintEvent(QPaintEvent *)
     const bool pointed = underMouse() || hasFocus();
     QColor colour = pointed ? QColor(Qt::white) : QColor(255, 255, 255, 150);
     if (property("warning").toBool())
-        colour = QColor(0xFF, 0xB7, 0x4D);
+        colour = QColor(kAmber);
     painter.setPen(colour);
     QTextLayout layout(text(), textFont());
     wrapText(layout, width());
@@ -187,7 +248,12 @@ void NodeStatusLine::paintEvent(QPaintEvent *)
 }
 
 NodeStatusScreen::NodeStatusScreen(ScreenContext &context, WalletService &service, QWidget *parent)
-    : QWidget(parent), m_service(service)
+    : NodeStatusScreen(context, service.nodes(), parent)
+{
+}
+
+NodeStatusScreen::NodeStatusScreen(ScreenContext &context, const NodeList &nodes, QWidget *parent)
+    : QWidget(parent), m_nodes(nodes)
 {
     setObjectName(QStringLiteral("nodeStatusScreen"));
     ScreenScaffold scaffold(this, {.title = tr("Nodes"), .back = [&context] { context.navigator.pop(); },
@@ -198,9 +264,12 @@ NodeStatusScreen::NodeStatusScreen(ScreenContext &context, WalletService &servic
     scaffold.column()->addWidget(intro);
     m_disagreement = Theme::label("nodesDisagreement", QString(), Theme::Text::body);
     m_disagreement->setWordWrap(true);
-    m_disagreement->setStyleSheet(QStringLiteral("color: #FFB74D;"));
+    m_disagreement->setStyleSheet(QStringLiteral("color: %1;").arg(kAmber));
+    m_confirmation = Theme::label("nodesConfirmation", QString(), Theme::Text::body);
+    m_confirmation->setWordWrap(true);
     scaffold.column()->addSpacing(8);
     scaffold.column()->addWidget(m_disagreement);
+    scaffold.column()->addWidget(m_confirmation);
     scaffold.column()->addSpacing(8);
     m_rows = new QWidget;
     new QVBoxLayout(m_rows);
@@ -208,20 +277,28 @@ NodeStatusScreen::NodeStatusScreen(ScreenContext &context, WalletService &servic
     m_rows->layout()->setSpacing(8);
     scaffold.column()->addWidget(m_rows);
     scaffold.column()->addStretch();
-    connect(&m_service, &WalletService::nodeStatusChanged, this, &NodeStatusScreen::refresh);
+    connect(&m_nodes, &NodeList::changed, this, &NodeStatusScreen::refresh);
     refresh();
 }
 
 void NodeStatusScreen::refresh()
 {
-    const QString disagreement = m_service.nodes().disagreement();
+    const QString disagreement = m_nodes.disagreement();
     m_disagreement->setText(disagreement);
     m_disagreement->setVisible(!disagreement.isEmpty());
+    const ChainConfirmation confirmation = m_nodes.confirmation();
+    const QString vouched = chainConfirmationText(confirmation);
+    const bool unconfirmed = confirmation.kind == ChainConfirmation::Kind::unconfirmed;
+    m_confirmation->setText(vouched);
+    m_confirmation->setVisible(!vouched.isEmpty());
+    m_confirmation->setProperty("warning", unconfirmed);
+    m_confirmation->setStyleSheet(
+        QStringLiteral("color: %1;").arg(unconfirmed ? kAmber : QStringLiteral("rgba(255, 255, 255, 150)")));
     while (QLayoutItem *item = m_rows->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    for (const QString &url : storedNodes(m_service)) {
+    for (const QString &url : storedNodes(m_nodes)) {
         auto *row = new QFrame;
         row->setObjectName(QStringLiteral("nodeRow"));
         row->setStyleSheet(QStringLiteral("#nodeRow { background: #1A1A1A; border-radius: 12px; }"));
@@ -230,7 +307,7 @@ void NodeStatusScreen::refresh()
         auto *address = Theme::label("nodeUrl", url, Theme::Text::body, row);
         address->setTextInteractionFlags(Qt::TextSelectableByMouse);
         address->setWordWrap(true);
-        const NodeOutcome outcome = m_service.nodeOutcome(url);
+        const NodeOutcome outcome = m_nodes.outcome(url);
         auto *state = Theme::label("nodeOutcome", nodeOutcomeText(outcome), Theme::Text::small, row);
         state->setWordWrap(true);
         state->setStyleSheet(QStringLiteral("color: %1;").arg(nodeOutcomeColour(outcome)));
@@ -238,7 +315,7 @@ void NodeStatusScreen::refresh()
         layout->addWidget(state);
         QString said = state->text();
         // Where this node's chain ends, as it last said: nodes at other tips stand out.
-        if (const std::optional<ChainTip> tip = m_service.nodes().tip(url)) {
+        if (const std::optional<ChainTip> tip = m_nodes.tip(url)) {
             const QString text = tr("at block %1 (%2…)").arg(QString::number(tip->length), QString::fromLatin1(tip->hash.left(12)));
             auto *where = Theme::label("nodeTip", text, Theme::Text::small, row);
             where->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));

@@ -5,6 +5,9 @@
 #include <QWidget>
 
 class QLabel;
+struct ChainConfirmation;
+struct ChainProgress;
+class NodeList;
 struct NodeOutcome;
 struct ScreenContext;
 class WalletService;
@@ -12,17 +15,27 @@ class WalletService;
 // A node's last outcome in words, and the colour it is shown in; shared by every list of nodes.
 QString nodeOutcomeText(const NodeOutcome &outcome);
 QString nodeOutcomeColour(const NodeOutcome &outcome);
+// How far a chain read that has run a second or more is: the bytes of the total (of an unknown
+// total, and the blocks), the rate and the time left once known. Empty for no read or a short one,
+// so quick refreshes never flicker.
+QString chainProgressText(const ChainProgress &progress);
+// What the chosen nodes could not vouch for; empty when they confirm the whole chain.
+QString chainConfirmationText(const ChainConfirmation &confirmation);
 
 // The line under the balance: how many nodes are stored, which node gave the last chain, how long
-// ago and its block count, and whether the nodes disagree; while a long chain read runs, how far
-// it is. Pressing it opens NodeStatusScreen. Reads only what the refresh passes and chain reads
-// recorded.
+// ago and its block count, how far the chosen nodes confirm it, how many own transactions have a
+// time no date can show, and whether the nodes disagree; while a long chain read runs, how far it
+// is. Amber (the property "warning") while the nodes disagree or the balance is unconfirmed.
+// Pressing it opens NodeStatusScreen. Reads only what the refresh passes and chain reads recorded.
 // The text wraps (anywhere, if a word is wider than the line): the nodes' URLs and a
 // disagreement make it longer than any narrow window.
 class NodeStatusLine : public QPushButton {
     Q_OBJECT
 public:
     NodeStatusLine(ScreenContext &context, WalletService &service, QWidget *parent = nullptr);
+    // `nodes`: whose record is shown instead of the service's own (a test's list); the read's
+    // progress still comes from `service`.
+    NodeStatusLine(ScreenContext &context, WalletService &service, const NodeList &nodes, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -38,19 +51,23 @@ private:
 
     ScreenContext &m_context;
     WalletService &m_service;
+    const NodeList &m_nodes;
     QTimer m_clock; // "12 s ago" ages without any new read
 };
 
-// Every stored node with its last outcome and the tip it last told; what the nodes disagree on.
+// Every stored node with its last outcome and the tip it last told; what the nodes disagree on and
+// what they could not confirm.
 class NodeStatusScreen : public QWidget {
     Q_OBJECT
 public:
     NodeStatusScreen(ScreenContext &context, WalletService &service, QWidget *parent = nullptr);
+    NodeStatusScreen(ScreenContext &context, const NodeList &nodes, QWidget *parent = nullptr);
 
 private:
     void refresh();
 
-    WalletService &m_service;
+    const NodeList &m_nodes;
     QLabel *m_disagreement = nullptr;
+    QLabel *m_confirmation = nullptr;
     QWidget *m_rows = nullptr;
 };

@@ -20,6 +20,9 @@
 using namespace std::chrono_literals;
 using W = WalletFixture;
 
+Q_DECLARE_METATYPE(ChainProgress)
+Q_DECLARE_METATYPE(ChainConfirmation::Kind)
+
 namespace {
 // The window, wide, on the wallet home.
 Navigator &showWallet(Application &app)
@@ -121,6 +124,136 @@ private slots:
         QCOMPARE(line.text(), "1 node · no chain read yet");
         NodeStatusScreen panel(app.window().context(), service);
         QCOMPARE(panel.findChild<QLabel *>(QStringLiteral("nodeOutcome"))->text(), "not yet asked");
+    }
+
+    // How far a read is, in the words the line and the loading page share.
+    void progressInWords_data()
+    {
+        QTest::addColumn<ChainProgress>("progress");
+        QTest::addColumn<QString>("text");
+        const QString url = QStringLiteral("http://127.0.0.1:47101");
+        const QString reading = "Reading the chain from " + url + ": ";
+        QTest::newRow("no read") << ChainProgress{.elapsedMs = 5000} << "";
+        // A quick refresh never flickers.
+        QTest::newRow("under a second") << ChainProgress{.url = url, .bytes = 5000, .blocks = 3, .elapsedMs = 999} << "";
+        QTest::newRow("unknown total: the blocks")
+            << ChainProgress{.url = url, .bytes = 120'400'000, .blocks = 1234, .elapsedMs = 1000}
+            << reading + "120.4 MB, 1234 blocks";
+        QTest::newRow("one block") << ChainProgress{.url = url, .bytes = 5'300, .blocks = 1, .elapsedMs = 2000}
+                                   << reading + "5 kB, 1 block";
+        QTest::newRow("known total")
+            << ChainProgress{.url = url, .bytes = 120'400'000, .total = 300'000'000, .blocks = 99, .elapsedMs = 30'000}
+            << reading + "120.4 MB of 300.0 MB";
+        QTest::newRow("known total and rate: the time left")
+            << ChainProgress{.url = url, .bytes = 120'400'000, .total = 300'000'000, .blocks = 99, .elapsedMs = 30'000,
+                             .bytesPerSecond = 3'900'000}
+            << reading + "120.4 MB of 300.0 MB, 3.9 MB/s, about 46 s left";
+        QTest::newRow("minutes left")
+            << ChainProgress{.url = url, .bytes = 10'000'000, .total = 300'000'000, .elapsedMs = 9000,
+                             .bytesPerSecond = 1'200'000}
+            << reading + "10.0 MB of 300.0 MB, 1.2 MB/s, about 4 min left";
+        QTest::newRow("hours left")
+            << ChainProgress{.url = url, .bytes = 0, .total = 500'000'000, .elapsedMs = 9000, .bytesPerSecond = 40'000}
+            << reading + "0 kB of 500.0 MB, 40 kB/s, about 3 h left";
+        QTest::newRow("the last bytes: never 0 s")
+            << ChainProgress{.url = url, .bytes = 299'999'000, .total = 300'000'000, .elapsedMs = 9000,
+                             .bytesPerSecond = 3'900'000}
+            << reading + "300.0 MB of 300.0 MB, 3.9 MB/s, about 1 s left";
+        QTest::newRow("unknown total and rate")
+            << ChainProgress{.url = url, .bytes = 120'400'000, .blocks = 1234, .elapsedMs = 30'000,
+                             .bytesPerSecond = 3'900'000}
+            << reading + "120.4 MB, 1234 blocks, 3.9 MB/s";
+    }
+    void progressInWords()
+    {
+        QFETCH(ChainProgress, progress);
+        QFETCH(QString, text);
+        QCOMPARE(chainProgressText(progress), text);
+    }
+
+    // How far the chosen nodes vouch for the chain, and the own transactions no date can show,
+    // on the line and on the panel it opens; amber only when the balance is unconfirmed.
+    void confirmationAndUnknownTimes_data()
+    {
+        QTest::addColumn<ChainConfirmation::Kind>("kind");
+        QTest::addColumn<quint64>("pending");
+        QTest::addColumn<int>("unknownTimes");
+        QTest::addColumn<QString>("vouched"); // %1: the node read
+        QTest::addColumn<bool>("warning");
+        using Kind = ChainConfirmation::Kind;
+        const QString unconfirmed = QStringLiteral("Balance unconfirmed: only %1 gave this chain");
+        QTest::newRow("confirmed") << Kind::confirmed << quint64(0) << 0 << "" << false;
+        QTest::newRow("partly, one block") << Kind::partly << quint64(1) << 0
+                                           << "1 newer block from %1 waits for another node to confirm it" << false;
+        QTest::newRow("partly, two blocks") << Kind::partly << quint64(2) << 0
+                                            << "2 newer blocks from %1 wait for another node to confirm them" << false;
+        QTest::newRow("unconfirmed") << Kind::unconfirmed << quint64(0) << 0 << unconfirmed << true;
+        QTest::newRow("one invalid time") << Kind::confirmed << quint64(0) << 1 << "" << false;
+        QTest::newRow("unconfirmed, three invalid times") << Kind::unconfirmed << quint64(0) << 3 << unconfirmed << true;
+    }
+    void confirmationAndUnknownTimes()
+    {
+        QFETCH(ChainConfirmation::Kind, kind);
+        QFETCH(quint64, pending);
+        QFETCH(int, unknownTimes);
+        QFETCH(QString, vouched);
+        QFETCH(bool, warning);
+        FakeServer quiet;
+        quiet.get("/nodes", 404, "");
+        WalletFixture wallet;
+        wallet.settings.defaultNodeUrls = {quiet.url()};
+        // The record the line shows: ours, so that the test can say what the chain read found.
+        NodeList nodes(wallet.preferences, wallet.http);
+        Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        auto &service = app.registry().get<WalletCubit>().walletService();
+        const QString read = QStringLiteral("http://127.0.0.1:47101/");
+        nodes.recordChain({.url = read, .at = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600), .blocks = 12,
+                           .unknownTimes = std::size_t(unknownTimes)});
+        NodeStatusLine line(app.window().context(), service, nodes);
+        const QString chainRead = "1 node · last chain from " + read + ", 2 h ago, 12 blocks";
+        const QString times = unknownTimes == 0   ? QString()
+                              : unknownTimes == 1 ? " · 1 transaction has an invalid time"
+                                                  : QStringLiteral(" · %1 transactions have an invalid time").arg(unknownTimes);
+        QCOMPARE(line.text(), chainRead + times);
+        QVERIFY(!line.property("warning").toBool());
+
+        nodes.setConfirmation({.kind = kind, .node = read, .pendingBlocks = pending});
+        const QString said = vouched.isEmpty() ? QString() : " · " + vouched.arg(read);
+        QCOMPARE(line.text(), chainRead + said + times);
+        QCOMPARE(line.accessibleName(), line.text());
+        QCOMPARE(line.property("warning").toBool(), warning);
+
+        line.click();
+        QCOMPARE(app.window().navigator().top()->metaObject()->className(), "NodeStatusScreen");
+        auto *panel = app.window().navigator().top()->findChild<QLabel *>(QStringLiteral("nodesConfirmation"));
+        QVERIFY(panel);
+        QCOMPARE(panel->text(), vouched.isEmpty() ? QString() : vouched.arg(read));
+        QCOMPARE(panel->isVisibleTo(panel->window()), !vouched.isEmpty());
+        QCOMPARE(panel->property("warning").toBool(), warning);
+
+        // Confirmed again (a later read): the line and the panel say nothing more.
+        nodes.setConfirmation({});
+        QCOMPARE(line.text(), chainRead + times);
+        QVERIFY(!line.property("warning").toBool());
+        QVERIFY(panel->text().isEmpty() && !panel->isVisibleTo(panel->window()));
+    }
+
+    // A node URL is the node's own text: the panel shows it as written, never as markup.
+    void confirmationShowsTheNodeAsWritten()
+    {
+        WalletFixture wallet;
+        wallet.settings.defaultNodeUrls = {QStringLiteral("http://127.0.0.1:1")};
+        NodeList nodes(wallet.preferences, wallet.http);
+        Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        app.window().resize(1100, 800);
+        app.window().show();
+        const QString hostile = QStringLiteral("http://127.0.0.1:47101/<b>x</b>");
+        nodes.setConfirmation({.kind = ChainConfirmation::Kind::unconfirmed, .node = hostile});
+        app.window().navigator().pushReplacement(new NodeStatusScreen(app.window().context(), nodes));
+        auto *panel = app.window().navigator().top()->findChild<QLabel *>(QStringLiteral("nodesConfirmation"));
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+        QCOMPARE(panel->text(), "Balance unconfirmed: only " + hostile + " gave this chain");
+        QVERIFY(drawnAsWritten(panel));
     }
 
     // A second node at the same height on another chain is told in words on the line and in the
