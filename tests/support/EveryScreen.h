@@ -2,7 +2,8 @@
 
 // Every main screen of the application, each built in the whole window over fake nodes on
 // loopback (the first with a chain, the second telling another tip, so the status line says the
-// nodes disagree: its longest text), with a home and a PATH of its own. Suites that look at every
+// nodes disagree: its longest text), with a home and a PATH of its own. A slow chain read is
+// given up only after 30 s, so a screen shows its progress as long as it is looked at. Suites that look at every
 // screen (translation, layout) walk forEachScreen(); a new screen is one entry there.
 
 #include "gui/accounts/CreatePasswordScreen.h"
@@ -49,20 +50,25 @@ inline const QString kPeer = QStringLiteral("04d1e2f3a4b5c6d7e8f90a1b2c3d4e5f607
 inline const QString kReceivedId = QStringLiteral("7a1e5c22b0d94f8e9c3b6a5d4e3f2a1b");
 inline const QString kSentId = QStringLiteral("e5f6a7b8c9d0e1f2a3b4c5d6e7f80912");
 
+// The first node's chain: a payment received and one sent.
+inline std::string history()
+{
+    return chain({{tx(kPeer, kOwn, "10.0", "1736085780.0", kReceivedId.toStdString())},
+                  {tx(kOwn, kPeer, "1.5", "1736085840.0", kSentId.toStdString())}});
+}
+
 struct World {
     // `language` is ORVAN_LANGUAGE for the run; `translator`, when given, is asked before the
     // application's own (installed before the window is made, so its frame is translated by it
     // too, and again after the application's translators).
     explicit World(const QByteArray &language, QTranslator *translator = nullptr)
-        : bin(QStringList{}), m_translator(translator) // no cloudflared, no python: the dashboard says so
+        : bin(QStringList{}), wallet(30s), m_translator(translator) // no cloudflared, no python: the dashboard says so
     {
         env.set("HOME", QFile::encodeName(home.path()));
         env.set("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
         env.set("ORVAN_LANGUAGE", language);
         node.get("/nodes", 404, "");
-        node.get("/chain", 200,
-                 chain({{tx(kPeer, kOwn, "10.0", "1736085780.0", kReceivedId.toStdString())},
-                        {tx(kOwn, kPeer, "1.5", "1736085840.0", kSentId.toStdString())}}));
+        node.get("/chain", 200, history());
         other.get("/nodes", 404, "");
         other.get("/chain/tip", 200, R"({"length":2,"hash":"ffffffffffffffffffff"})");
         wallet.preferences.setString(PrefKey::publicKey, kOwn);
@@ -148,6 +154,12 @@ inline void forEachScreen(const std::function<void(const char *name, Builder bui
         w.open(new WalletScreen(w.context()));
         QTRY_VERIFY(loaded(w.walletCubit()));
         QTRY_VERIFY(w.find("nodeStatusButton")->property("warning").toBool());
+    });
+    add("wallet home, reading the chain", [](World &w) {
+        // The first read of an account, slow: how far it is, under the spinner.
+        w.node.reply("GET", "/chain", {.status = 200, .body = history(), .flaw = FakeServer::Flaw::trickle, .pace = 20ms});
+        w.open(new WalletScreen(w.context()));
+        QTRY_VERIFY_WITH_TIMEOUT(w.find("loadingProgress")->isVisible(), 10000);
     });
     add("send", [](World &w) { w.open(new SendTransactionScreen(w.context())); });
     add("send, fields refused", [](World &w) {

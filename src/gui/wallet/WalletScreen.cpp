@@ -95,7 +95,7 @@ WalletScreen::WalletScreen(ScreenContext &context, QWidget *parent)
 
     m_main = new QStackedWidget(this);
     m_main->setObjectName(QStringLiteral("walletMain"));
-    m_loadingPage = centred(new Spinner(kOrange, 48));
+    m_loadingPage = buildLoading();
 
     m_errorPage = new QWidget;
     auto *errorLayout = new QVBoxLayout(m_errorPage);
@@ -122,14 +122,31 @@ WalletScreen::WalletScreen(ScreenContext &context, QWidget *parent)
     _refreshWallet();
 }
 
-QWidget *WalletScreen::centred(QWidget *content)
+QWidget *WalletScreen::buildLoading()
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(16); // only while the progress shows: the spinner alone stays centred
     layout->addStretch();
-    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addWidget(new Spinner(kOrange, 48), 0, Qt::AlignHCenter);
+    // The first read of an account can take minutes: how far it is, under the spinner.
+    m_loadingProgress = Theme::label("loadingProgress", QString(), Theme::Text::body);
+    m_loadingProgress->setWordWrap(true);
+    m_loadingProgress->setAlignment(Qt::AlignCenter);
+    m_loadingProgress->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));
+    layout->addWidget(m_loadingProgress);
     layout->addStretch();
+    connect(&m_wallet.walletService(), &WalletService::chainProgressChanged, this, &WalletScreen::showProgress);
+    showProgress();
     return page;
+}
+
+void WalletScreen::showProgress()
+{
+    const QString text = chainProgressText(m_wallet.walletService().chainProgress());
+    m_loadingProgress->setText(text);
+    m_loadingProgress->setVisible(!text.isEmpty());
 }
 
 QWidget *WalletScreen::buildSidebar()

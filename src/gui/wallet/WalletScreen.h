@@ -24,11 +24,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The spinner, and under it how far a long chain read is.
+    QWidget *buildLoading();
+    void showProgress();
     QWidget *buildSidebar();
     // Narrow windows keep only the sidebar entries' icons.
     void setCompact(bool compact);
     QWidget *buildOverview();
-    QWidget *centred(QWidget *content);
     void showState();
     void _refreshWallet();
     QCoro::Task<void> _logout();
@@ -47,6 +49,7 @@ private:
     QWidget *m_sendTile = nullptr;
     QStackedWidget *m_main = nullptr;
     QWidget *m_loadingPage = nullptr;
+    QLabel *m_loadingProgress = nullptr;
     QWidget *m_errorPage = nullptr;
     QWidget *m_overviewPage = nullptr;
     QLabel *m_balance = nullptr;

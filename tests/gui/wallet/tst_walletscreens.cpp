@@ -34,6 +34,8 @@
 using namespace std::chrono_literals;
 using W = WalletFixture;
 
+Q_DECLARE_METATYPE(FakeServer::Flaw)
+
 namespace {
 // A keyring that takes a moment to remove an entry, and refuses to remove the ones it is told to.
 class StubbornCredentialStore final : public CredentialStore {
@@ -59,12 +61,13 @@ const Blocks kThreeTransactions{{tx(W::kPeer, W::kOwn, "10.0", "1736085780.0", "
                                  tx(W::kPeer, W::kOwn, "0.1", "1736085900.0", "t3")}};
 
 // The whole window over fake nodes and a fake key service, with the wallet home on top of a menu.
+// `flaw`: how the node's chain travels (trickled, stalled).
 struct Window {
     explicit Window(std::chrono::milliseconds refresh = 1h, CredentialStore *credentials = nullptr,
-                    const Blocks &blocks = kThreeTransactions)
+                    const Blocks &blocks = kThreeTransactions, FakeServer::Flaw flaw = FakeServer::Flaw::none)
     {
         node.get("/nodes", 404, "");
-        setChain(blocks);
+        node.reply("GET", "/chain", {.status = 200, .body = chain(blocks), .flaw = flaw, .pace = 15ms});
         node.post("/transactions/new", 201, "{}");
         keyService.reply("POST", "/sign_transaction", {200, R"({"signature":"ab"})", 300ms});
         wallet.settings.defaultNodeUrls = {node.url()};
@@ -165,6 +168,42 @@ private slots:
         QTRY_COMPARE(window.find<QLabel>("balanceAmount")->text(), "0.0000");
         QVERIFY(window.find<QLabel>("noTransactions")->isVisible());
         QVERIFY(!exportButton->isEnabled()); // nothing to export
+    }
+
+    // The first read of an account can take minutes: under the spinner, how far it is, gone when
+    // the read ends, whether it gave the chain or failed.
+    void loadingShowsTheReadsProgress_data()
+    {
+        QTest::addColumn<FakeServer::Flaw>("flaw");
+        QTest::addColumn<QString>("amount"); // a pattern, after "Reading the chain from <node>: "
+        QTest::addColumn<QString>("outcome");
+        // Sent in chunks: no total, so the blocks.
+        QTest::newRow("trickled to its end") << FakeServer::Flaw::trickle << R"(\d+ kB, \d+ blocks?)" << "loaded";
+        // Half the announced length, then silence until the transfer gives up.
+        QTest::newRow("stalled until it fails") << FakeServer::Flaw::stall << R"(\d+ kB of \d+ kB)" << "error";
+    }
+    void loadingShowsTheReadsProgress()
+    {
+        QFETCH(FakeServer::Flaw, flaw);
+        QFETCH(QString, amount);
+        QFETCH(QString, outcome);
+        Window window(1h, nullptr, {{tx(W::kPeer, W::kOwn, "3.0")}}, flaw);
+        auto *progress = window.find<QLabel>("loadingProgress");
+        QVERIFY(progress);
+        QCOMPARE(window.mainPage(), "loading");
+
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 10000);
+        QCOMPARE(window.mainPage(), "loading");
+        const QRegularExpression said(
+            "^" + QRegularExpression::escape("Reading the chain from " + window.node.url() + ": ") + amount + "$");
+        QVERIFY2(said.match(progress->text()).hasMatch(), qPrintable(progress->text()));
+        QCOMPARE(progress->textFormat(), Qt::PlainText); // the node's URL is its own text
+
+        QTRY_COMPARE_WITH_TIMEOUT(window.mainPage(), outcome, 15000);
+        QTRY_VERIFY(progress->text().isEmpty());
+        QVERIFY(progress->isHidden());
+        QVERIFY2(!window.find<QAbstractButton>("nodeStatusButton")->text().startsWith("Reading"),
+                 qPrintable(window.find<QAbstractButton>("nodeStatusButton")->text()));
     }
 
     void dateFormat()
