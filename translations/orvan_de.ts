@@ -1216,6 +1216,18 @@
         <source>%1, %2, %3 OVN</source>
         <translation>%1, %2, %3 OVN</translation>
     </message>
+    <message>
+        <source>Unknown date</source>
+        <translation>Unbekanntes Datum</translation>
+    </message>
+    <message>
+        <source>Sent %1 OVN to %2 at an unknown time, transaction ID %3</source>
+        <translation>Zu unbekannter Zeit %1 OVN an %2 gesendet, Transaktions-ID %3</translation>
+    </message>
+    <message>
+        <source>Received %1 OVN from %2 at an unknown time, transaction ID %3</source>
+        <translation>Zu unbekannter Zeit %1 OVN von %2 empfangen, Transaktions-ID %3</translation>
+    </message>
 </context>
 <context>
     <name>WalletCubit</name>

@@ -23,6 +23,8 @@ QString chainText(const QString &text)
 
 QString isoUtc(const QDateTime &timestamp)
 {
+    if (!timestamp.isValid())
+        return {};
     const QDateTime utc = timestamp.toUTC();
     return utc.toString(utc.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
 }
@@ -33,7 +35,9 @@ QByteArray transactionsCsv(const QList<Transaction> &transactions,
     QString out = QStringLiteral("date,direction,amount,counterparty,transaction_id,label\r\n");
     for (const Transaction &transaction : transactions) {
         // Made in UTC from the start: a local date-time looks the time zone up each time.
-        const QStringList fields{isoUtc(QDateTime::fromMSecsSinceEpoch(transaction.msSinceEpoch(), Qt::UTC)),
+        const QStringList fields{transaction.hasTime()
+                                     ? isoUtc(QDateTime::fromMSecsSinceEpoch(transaction.msSinceEpoch(), Qt::UTC))
+                                     : QString(),
                                  transaction.isSent() ? QStringLiteral("sent") : QStringLiteral("received"),
                                  exactDecimal(transaction.amount()), chainText(counterparty(transaction)),
                                  chainText(transaction.transactionId()),

@@ -16,11 +16,12 @@ inline const QString &counterparty(const Transaction &transaction)
 }
 
 // ISO 8601 in UTC, with milliseconds only when there are some ("2026-12-16T17:16:05Z",
-// "2026-12-16T17:16:05.250Z").
+// "2026-12-16T17:16:05.250Z"); empty for an invalid one.
 QString isoUtc(const QDateTime &timestamp);
 
 // The history as RFC 4180 CSV in UTF-8: a header row, then one record per transaction in the
-// given order, every line ending in CRLF. Columns: date, direction (sent/received), amount,
+// given order, every line ending in CRLF. Columns: date (empty when the time is unknown: no date
+// at all, where a word would be text in a column of dates), direction (sent/received), amount,
 // counterparty, transaction_id, label (from `labelOf`, made one line; empty without it). A
 // counterparty, id or label that a spreadsheet would take for a formula (it starts with =, +, -,
 // @, tab or CR) gets a leading apostrophe.

@@ -17,6 +17,11 @@ Transaction received(const QString &from, double amount, const QString &id, cons
 {
     return {from, QStringLiteral("own"), amount, at, id, false};
 }
+// A payer wrote a time no date can show.
+Transaction undated(const QString &from, double amount, const QString &id)
+{
+    return {from, QStringLiteral("own"), amount, Transaction::kUnknownTime, id, false};
+}
 } // namespace
 
 class TransactionCsvTest : public QObject {
@@ -67,6 +72,7 @@ private slots:
         QTest::newRow("given with an offset") << QDateTime(QDate(2026, 12, 17), QTime(0, 46, 5), QTimeZone(7 * 3600 + 1800))
                                               << "2026-12-16T17:16:05Z";
         QTest::newRow("before 1970") << QDateTime::fromMSecsSinceEpoch(-1500, QTimeZone::utc()) << "1969-12-31T23:59:58.500Z";
+        QTest::newRow("invalid") << QDateTime() << "";
     }
     void dates()
     {
@@ -113,6 +119,12 @@ private slots:
             << header + "2026-12-16T17:16:05Z,received,0.1,\"'=HYPERLINK(\"\"http://x.example\"\")\",'@SUM(A1),'=1+1\r\n"
                         "2026-12-16T17:16:05Z,sent,0.1,'+1,'-1,\"'@here, -2\"\r\n"
                         "2026-12-16T17:16:05Z,sent,0.1,a=b,'\tt,'+\r\n";
+        QTest::newRow("unknown time: no date, the rest as any row")
+            << QList<Transaction>{received("alice", 10.0, "t1"), undated("bob", 2.5, "t2"), sent("carol", 1.0, "t3")}
+            << Labels{{"t2", "Gift"}}
+            << header + "2026-12-16T17:16:05Z,received,10,alice,t1,\r\n"
+                        ",received,2.5,bob,t2,Gift\r\n"
+                        "2026-12-16T17:16:05Z,sent,1,carol,t3,\r\n";
         QTest::newRow("UTF-8") << QList<Transaction>{received(QStringLiteral("Zoë €"), 0.1, "t")}
                                << Labels{{"t", QStringLiteral("Café ☕")}}
                                << header + "2026-12-16T17:16:05Z,received,0.1,Zo\xc3\xab \xe2\x82\xac,t,"

@@ -112,7 +112,9 @@ TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Trans
     const QList<Field> fields{
         {"amountValue", "copyAmountButton", tr("Amount"), amount + QStringLiteral(" OVN"), amount, tr("Copy amount"),
          tr("Amount copied to clipboard")},
-        {"dateValue", "copyDateButton", tr("Date"), date, date, tr("Copy date"), tr("Date copied to clipboard")},
+        // "Unknown date" is nothing to paste anywhere.
+        {"dateValue", "copyDateButton", tr("Date"), date, date, tr("Copy date"), tr("Date copied to clipboard"), false,
+         m_transaction.hasTime()},
         {"counterpartyValue", "copyCounterpartyButton", sent ? tr("To") : tr("From"), counterparty(m_transaction),
          counterparty(m_transaction), tr("Copy address"), tr("Address copied to clipboard"), true},
         {"transactionIdValue", "copyTransactionIdButton", tr("Transaction ID"), m_transaction.transactionId(),
@@ -237,6 +239,13 @@ QWidget *TransactionDetailsScreen::buildField(const Field &field)
         m_context.messages.show(confirmation);
     });
     top->addWidget(copy);
+    if (!field.copyable) {
+        // Hidden, it still holds its place: every card keeps the same height.
+        QSizePolicy policy = copy->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        copy->setSizePolicy(policy);
+        copy->hide();
+    }
     layout->addLayout(top);
 
     QFont font = field.monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : this->font();

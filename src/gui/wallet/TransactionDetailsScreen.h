@@ -29,6 +29,7 @@ private:
         QString copyTip;    // the copy button's tooltip and accessible name
         QString confirmation;
         bool monospace = false;
+        bool copyable = true; // false: nothing worth copying, the button hidden
     };
 
     QWidget *buildSummary();

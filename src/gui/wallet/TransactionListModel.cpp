@@ -79,6 +79,8 @@ int TransactionListModel::rowCount(const QModelIndex &parent) const
 
 QString TransactionListModel::formatDate(const QDateTime &timestamp)
 {
+    if (!timestamp.isValid())
+        return tr("Unknown date");
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
     return english.toString(timestamp.toLocalTime(), QStringLiteral("MMM dd, yyyy HH:mm"));
 }
@@ -90,6 +92,8 @@ QString TransactionListModel::formatAmount(const Transaction &transaction)
 
 QString TransactionListModel::formatFullDate(const QDateTime &timestamp)
 {
+    if (!timestamp.isValid())
+        return tr("Unknown date");
     static const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QDateTime local = timestamp.toLocalTime();
     const int offset = local.offsetFromUtc();
@@ -104,6 +108,10 @@ QString TransactionListModel::formatFullDate(const QDateTime &timestamp)
 
 QString TransactionListModel::describe(const Transaction &transaction)
 {
+    if (!transaction.hasTime())
+        return (transaction.isSent() ? tr("Sent %1 OVN to %2 at an unknown time, transaction ID %3")
+                                     : tr("Received %1 OVN from %2 at an unknown time, transaction ID %3"))
+            .arg(exactDecimal(transaction.amount()), counterparty(transaction), transaction.transactionId());
     return (transaction.isSent() ? tr("Sent %1 OVN to %2 on %3, transaction ID %4")
                                  : tr("Received %1 OVN from %2 on %3, transaction ID %4"))
         .arg(exactDecimal(transaction.amount()), counterparty(transaction), formatFullDate(transaction.timestamp()),

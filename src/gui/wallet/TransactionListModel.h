@@ -25,13 +25,15 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // "Jan 05, 2025 14:03" in local time.
+    // "Jan 05, 2025 14:03" in local time; "Unknown date" for an invalid one (a time no date can show).
     static QString formatDate(const QDateTime &timestamp);
     // "- 4.0000" for a sent amount, "+ 12.5000" for a received one.
     static QString formatAmount(const Transaction &transaction);
-    // "Jan 05, 2025 14:03:59 UTC+01:00" in local time, naming the zone ("UTC" when it is UTC).
+    // "Jan 05, 2025 14:03:59 UTC+01:00" in local time, naming the zone ("UTC" when it is UTC);
+    // "Unknown date" for an invalid one.
     static QString formatFullDate(const QDateTime &timestamp);
-    // "Sent 1.5 OVN to <address> on <full date>, transaction ID <id>".
+    // "Sent 1.5 OVN to <address> on <full date>, transaction ID <id>" ("at an unknown time"
+    // instead of the date when it has none).
     static QString describe(const Transaction &transaction);
 
 private:

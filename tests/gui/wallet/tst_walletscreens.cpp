@@ -368,6 +368,50 @@ private slots:
         QCOMPARE(window.messages().currentText(), message);
     }
 
+    // A payer can write a time no date can show: the row, its details and the export say so and
+    // the row opens and exports like any other.
+    void unknownDate()
+    {
+        Window window(1h, nullptr, kHistory);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        auto *model = qobject_cast<TransactionListModel *>(list->model());
+        QVERIFY(model);
+        QList<Transaction> history = model->transactions();
+        history.insert(1, Transaction(kSender, W::kOwn, 2.5, Transaction::kUnknownTime, "undated", false));
+        model->setTransactions(history);
+        QCOMPARE(model->rowCount(), 3);
+        const QModelIndex undated = model->index(1, 0);
+        QCOMPARE(undated.data(TransactionListModel::DateRole).toString(), "Unknown date");
+        QCOMPARE(undated.data(Qt::AccessibleTextRole).toString(), "Received, Unknown date, + 2.5000 OVN");
+        QCOMPARE(undated.data(Qt::AccessibleDescriptionRole).toString(),
+                 "Received 2.5 OVN from " + kSender + " at an unknown time, transaction ID undated");
+        QCOMPARE(model->index(2, 0).data(TransactionListModel::DateRole).toString(), "Jan 05, 2025 19:34");
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("history.csv");
+        auto *button = window.find<HistoryExportButton>("exportButton");
+        button->setPathPicker([&](QWidget *, const QString &) { return path; });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 5); // the header, three records, nothing after the last CRLF
+        QCOMPARE(lines[2], ",received,2.5," + kSender.toUtf8() + ",undated,\r");
+
+        QWidget *home = window.top();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(undated).center());
+        QCOMPARE(window.top()->metaObject()->className(), "TransactionDetailsScreen");
+        QCOMPARE(shown(window, "dateValue"), "Unknown date");
+        QVERIFY(window.find<QAbstractButton>("copyDateButton")->isHidden()); // nothing to paste anywhere
+        QCOMPARE(shown(window, "amountValue"), "2.5 OVN");
+        QCOMPARE(shown(window, "transactionIdValue"), "undated");
+        QVERIFY(window.find<QAbstractButton>("copyTransactionIdButton"));
+        QTest::mouseClick(window.find<QAbstractButton>("closeButton"), Qt::LeftButton);
+        QTRY_COMPARE(window.top(), home);
+    }
+
     // The label typed on the details screen is kept however the person leaves the field, Escape
     // right after typing included, and shows under the row, which alone grows by a line.
     void labelOnDetails_data()
