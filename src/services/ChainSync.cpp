@@ -199,6 +199,7 @@ struct NodeRead {
     std::optional<quint64> blocks;          // the chain's length, once known
     bool notModified = false;               // a 304 to the ETag this request carried
     bool viaTail = false;
+    bool noTail = false;                    // a tail was asked for and not given
     std::optional<ChainState> state;
 };
 
@@ -266,7 +267,9 @@ NodeRead readNode(const HttpClient &http, const QString &url, const QString &own
                 if (continues)
                     return conclude(tail, own, &*base);
             } else if (chain && !tailOnly) {
-                return conclude(tail, own, nullptr); // a node that knows no tails gave its whole chain
+                NodeRead read = conclude(tail, own, nullptr); // a node that knows no tails gave its whole chain
+                read.noTail = true;
+                return read;
             }
             if (tailOnly)
                 return NodeRead{tail.status, tail.etag};
@@ -274,6 +277,7 @@ NodeRead readNode(const HttpClient &http, const QString &url, const QString &own
         Fetched whole = fetchChain(http, url + QStringLiteral("/chain"), etag, own, cancel, counters);
         NodeRead read = conclude(whole, own, nullptr);
         read.notModified = whole.status == 304 && !etag.isEmpty();
+        read.noTail = base && base->tip.length > 0;
         return read;
     } catch (const std::exception &e) {
         NodeRead failed;
@@ -351,6 +355,7 @@ bool ChainSync::forget()
     m_kept.reset();
     m_savedTip = {};
     m_wholeChains.clear();
+    m_wholeOnly.clear();
     return m_file.remove();
 }
 
@@ -441,6 +446,10 @@ std::optional<ChainState> ChainSync::settle(Attempt &attempt)
     m_nodes.record(url, {.kind = answered ? NodeOutcome::Kind::answered : NodeOutcome::Kind::refused,
                          .milliseconds = attempt.clock.elapsed(),
                          .status = read.status});
+    if (read.viaTail)
+        m_wholeOnly.remove(url);
+    else if (read.noTail)
+        m_wholeOnly.insert(url);
     std::optional<ChainState> state = read.state;
     if (read.notModified) {
         const auto last = m_wholeChains.constFind(url);
@@ -515,7 +524,9 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
     }
     ensureCurrent(generation);
 
-    const QStringList order = m_nodes.readOrder(m_nodes.awake(nodes));
+    // A node that gives no tails costs a whole chain at every refresh: it goes after the others
+    // of its group.
+    const QStringList order = m_nodes.readOrder(m_nodes.awake(nodes), m_wholeOnly);
     std::optional<Found> first;
     try {
         first = co_await readFirst(order, own, m_kept, generation);
@@ -613,35 +624,37 @@ QCoro::Task<ChainSync::Found> ChainSync::readFirst(QStringList order, QString ow
     co_return std::move(*found);
 }
 
-QCoro::Task<std::optional<ChainTip>> ChainSync::askTip(QString url)
+QCoro::Task<ChainSync::TipAnswer> ChainSync::askTip(QString url)
 {
     const QPointer<ChainSync> self(this);
     try {
         const HttpResponse answer = co_await m_http.get(url + QStringLiteral("/chain/tip"), {}, m_options.tipDeadline);
         ensureAlive(self);
-        if (answer.status != 200)
-            co_return std::nullopt; // a node that cannot say its tip cheaply is not asked more
-        const auto json = parseJson(answer.body);
+        const auto json = answer.status == 200 ? parseJson(answer.body) : decltype(parseJson(answer.body))();
         const auto length = json.find("length");
         const auto hash = json.find("hash");
         if (!json.is_object() || length == json.end() || !length->is_number_unsigned() || hash == json.end()
             || !hash->is_string())
-            co_return std::nullopt;
+            co_return TipAnswer{std::nullopt, true};
         const ChainTip tip{length->get<quint64>(), QByteArray::fromStdString(hash->get<std::string>())};
         m_nodes.recordTip(url, tip);
-        co_return tip;
+        co_return TipAnswer{tip, false};
+    } catch (const FormatError &) {
+        ensureAlive(self);
+        co_return TipAnswer{std::nullopt, true};
     } catch (const std::exception &) {
         ensureAlive(self);
-        co_return std::nullopt;
+        co_return TipAnswer{};
     }
 }
 
-QCoro::Task<std::optional<bool>> ChainSync::holdsTip(QString url, ChainState state, quint64 generation)
+QCoro::Task<std::optional<std::optional<ChainState>>> ChainSync::readOther(QString url, ChainState state, bool tailOnly,
+                                                                           quint64 generation)
 {
     const QPointer<ChainSync> self(this);
     const auto wakeup = std::make_shared<Wakeup>();
     connect(&m_progressTimer, &QTimer::timeout, wakeup.get(), &Wakeup::woke);
-    const std::shared_ptr<Attempt> attempt = start(url, state.address, state, true, wakeup.get());
+    const std::shared_ptr<Attempt> attempt = start(url, state.address, state, tailOnly, wakeup.get());
     emit progressChanged();
     // The hedge's budget: a node that stops or crawls holds no balance back.
     while (!attempt->future.isFinished() && !isSlow(*attempt)) {
@@ -655,7 +668,7 @@ QCoro::Task<std::optional<bool>> ChainSync::holdsTip(QString url, ChainState sta
     ensureCurrent(generation);
     if (!attempt->future.isFinished() || attempt->future.result().unreachable)
         co_return std::nullopt;
-    co_return settle(*attempt).has_value();
+    co_return settle(*attempt);
 }
 
 QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found found, quint64 generation)
@@ -677,9 +690,24 @@ QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found foun
     for (const QString &url : order) {
         if (url == found.url || !m_nodes.isChosen(url) || length == 0)
             continue;
-        const std::optional<ChainTip> tip = co_await askTip(url);
+        const TipAnswer answer = co_await askTip(url);
         ensureAlive(self);
         ensureCurrent(generation);
+        std::optional<ChainTip> tip = answer.tip;
+        // A node that cannot say its tip (one that knows only "/chain") shows its chain instead:
+        // a tail from ours when it gives one, else the whole chain.
+        std::optional<ChainState> theirs;
+        if (answer.cannotTell) {
+            const std::optional<std::optional<ChainState>> read = co_await readOther(url, state, false, generation);
+            ensureAlive(self);
+            if (read && *read) {
+                theirs = std::move(**read);
+                tip = theirs->tip;
+                m_nodes.recordTip(url, theirs->tip);
+            } else if (!read) {
+                disagree(tr("Nodes disagree: %1 did not answer.").arg(url), url);
+            }
+        }
         if (!tip)
             continue;
         if (*tip == state.tip) {
@@ -706,8 +734,15 @@ QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found foun
             }
         } else {
             const quint64 by = tip->length - length;
-            const std::optional<bool> holds = co_await holdsTip(url, state, generation);
-            ensureAlive(self);
+            std::optional<bool> holds;
+            if (theirs) {
+                holds = theirs->hashAt(length) == state.tip.hash;
+            } else {
+                const std::optional<std::optional<ChainState>> tail = co_await readOther(url, state, true, generation);
+                ensureAlive(self);
+                if (tail)
+                    holds = tail->has_value();
+            }
             if (!holds) {
                 disagree(tr("Nodes disagree: %1 says it is %2 blocks ahead but did not answer.", nullptr, pluralCount(by))
                              .arg(url, QString::number(by)),

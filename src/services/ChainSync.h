@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -79,9 +80,15 @@ private:
     QCoro::Task<Found> readFirst(QStringList order, QString own, std::optional<ChainState> base, quint64 generation);
     // How far the chosen nodes other than `found.url` vouch for what it gave.
     QCoro::Task<Verdict> confirm(QStringList order, Found found, quint64 generation);
-    QCoro::Task<std::optional<ChainTip>> askTip(QString url);
-    // Whether `url` holds `state`'s tip, by its tail after it; nothing when it did not answer in time.
-    QCoro::Task<std::optional<bool>> holdsTip(QString url, ChainState state, quint64 generation);
+    struct TipAnswer {
+        std::optional<ChainTip> tip;
+        bool cannotTell = false; // it answered, but not with a tip
+    };
+    QCoro::Task<TipAnswer> askTip(QString url);
+    // `url`'s chain read on top of `state` (only its tail after it when `tailOnly`), within the
+    // hedge's budget: nothing when it did not answer in time, an empty chain when it gave none.
+    QCoro::Task<std::optional<std::optional<ChainState>>> readOther(QString url, ChainState state, bool tailOnly,
+                                                                    quint64 generation);
     std::shared_ptr<Attempt> start(const QString &url, const QString &own, const std::optional<ChainState> &base,
                                    bool tailOnly, Wakeup *wakeup);
     // Settles a finished attempt: logs and records it; the chain state when it succeeded.
@@ -105,6 +112,8 @@ private:
         ChainState state;
     };
     QHash<QString, WholeChain> m_wholeChains;
+    QSet<QString> m_wholeOnly; // nodes that answered a tail request with no tail
+
     std::vector<std::shared_ptr<Attempt>> m_running; // in the order started
     double m_linkRate = 0; // the best bytes per second a read has shown over a hedge's span
     QElapsedTimer m_readClock;

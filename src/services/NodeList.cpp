@@ -180,14 +180,13 @@ QStringList NodeList::chosen() const
     return chosen.isEmpty() ? m_defaults : chosen;
 }
 
-QStringList NodeList::readOrder(const QStringList &nodes) const
+QStringList NodeList::readOrder(const QStringList &nodes, const QSet<QString> &later) const
 {
     const QStringList vouching = chosen();
-    QStringList first;
-    QStringList rest;
+    QStringList parts[4]; // chosen, chosen later, learned, learned later
     for (const QString &url : nodes)
-        (vouching.contains(url) ? first : rest).append(url);
-    return first + rest;
+        parts[(vouching.contains(url) ? 0 : 2) + (later.contains(url) ? 1 : 0)].append(url);
+    return parts[0] + parts[1] + parts[2] + parts[3];
 }
 
 std::optional<ChainTip> NodeList::tip(const QString &url) const

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -95,8 +96,9 @@ public:
     // Nodes learned from "/nodes" answers never do: any node can name any other.
     QStringList chosen() const;
     bool isChosen(const QString &url) const { return chosen().contains(url); }
-    // `nodes` in the order chains are read: the chosen ones first, each part in stored order.
-    QStringList readOrder(const QStringList &nodes) const;
+    // `nodes` in the order chains are read: the chosen ones first, each part in stored order
+    // but for the nodes in `later`, which go to the end of their part.
+    QStringList readOrder(const QStringList &nodes, const QSet<QString> &later = {}) const;
 
     NodeOutcome outcome(const QString &url) const { return m_outcomes.value(url); }
     void record(const QString &url, NodeOutcome outcome);

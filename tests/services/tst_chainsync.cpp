@@ -56,6 +56,9 @@ private slots:
     // read from that node in the same pass; the node is not failed for it.
     void tailsThatCannotBeUsed_data();
     void tailsThatCannotBeUsed();
+    // A node that knows only "/chain" would cost the whole chain at every refresh: once it has
+    // shown that, a node that gives tails is read first.
+    void nodeWithoutTailsGoesLast();
     // Another chosen node vouches for the chain read: the same tip, a chain that holds it, or
     // the same block at its own lower height (the balance then stops there). Anything else is
     // told in words, and a chain nobody else vouches for is unconfirmed.
@@ -310,6 +313,40 @@ void ChainSyncTest::tailsThatCannotBeUsed()
     QCOMPARE(runTask(service->getBalance()), balance);
 }
 
+void ChainSyncTest::nodeWithoutTailsGoesLast()
+{
+    FakeServer strict, tails;
+    Chain chain;
+    chain.add({tx(W::kPeer, W::kOwn, "5.0")});
+    chain.serve(tails);
+    // Knows only "/chain": 404 to its tip and to any query.
+    const auto serveStrictly = [&strict, &chain] {
+        strict.get("/chain", 200, chain.body(0, false));
+        strict.get("/chain/tip", 404, "");
+        for (std::size_t k = 1; k <= chain.blocks.size(); ++k)
+            strict.get(Chain::tailTarget(k, sha256(chain.blocks[k - 1])), 404, "");
+    };
+    serveStrictly();
+    W wallet;
+    auto service = makeService(wallet, {strict.url(), tails.url()});
+    QCOMPARE(runTask(service->getBalance()), 5.0);
+    chain.add({tx(W::kPeer, W::kOwn, "2.0")});
+    chain.serve(tails);
+    serveStrictly();
+    QCOMPARE(runTask(service->getBalance()), 7.0); // the strict node, read whole again
+    QCOMPARE(strict.count("GET", "/chain"), 3);    // whole, the refused tail, whole
+    QCOMPARE(int(service->nodes().confirmation().kind), int(ChainConfirmation::Kind::confirmed));
+
+    // Now the other node is read, by its tail; the strict node, which cannot say its tip,
+    // vouches by showing its chain.
+    QCOMPARE(runTask(service->getBalance()), 7.0);
+    QCOMPARE(service->lastChain()->url, tails.url());
+    QCOMPARE(targets(tails, "/chain?").back(), Chain::tailTarget(2, chain.tipHash()));
+    QCOMPARE(strict.count("GET", "/chain"), 5); // its refused tail and its whole chain
+    QCOMPARE(int(service->nodes().confirmation().kind), int(ChainConfirmation::Kind::confirmed));
+    QCOMPARE(*wallet.preferences.stringList(PrefKey::nodes), (QStringList{strict.url(), tails.url()}));
+}
+
 void ChainSyncTest::secondOpinion_data()
 {
     using Kind = ChainConfirmation::Kind;
@@ -335,7 +372,8 @@ void ChainSyncTest::secondOpinion_data()
     QTest::newRow("behind on another chain") << "forked behind" << 5.0 << 4ull
                                              << "Nodes disagree: %1 is 1 blocks behind on another chain."
                                              << int(Kind::unconfirmed) << "a" << 0ull;
-    QTest::newRow("says nothing of its tip") << "no tip" << 5.0 << 4ull << "" << int(Kind::unconfirmed) << "a" << 0ull;
+    // It shows its chain instead: here the tail after ours, empty.
+    QTest::newRow("says nothing of its tip") << "no tip" << 5.0 << 4ull << "" << int(Kind::confirmed) << "" << 0ull;
 }
 
 void ChainSyncTest::secondOpinion()

@@ -248,8 +248,8 @@ private slots:
         runTask(cubit->getBalance());
         QCOMPARE(kindOf(cubit->state()), "Error");
         // A payment only the node read knows of is no news yet: it is once another node holds it.
-        grow({tx(peer, own, "4.0", "1700000500.0", "e")});
-        witness.get("/chain/tip", 404, "");
+        blocks.add({tx(peer, own, "4.0", "1700000500.0", "e")});
+        blocks.serve(node);
         runTask(cubit->getBalance());
         QCOMPARE(totals, (QList<double>{0.3, 3.25}));
         blocks.serve(witness);
