@@ -7,6 +7,7 @@
 #include "services/WalletService.h"
 #include "support/DrawnText.h"
 #include "support/FakeServer.h"
+#include "support/RunTask.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
 
@@ -56,7 +57,9 @@ private slots:
 
         auto *line = navigator.top()->findChild<QAbstractButton *>(QStringLiteral("nodeStatusButton"));
         QVERIFY(line);
-        QTRY_COMPARE(line->text(), "3 nodes · last chain from " + answering.url() + ", just now, 3 blocks");
+        // The refusing node, which the user chose too, cannot vouch for the chain.
+        QTRY_COMPARE(line->text(), "3 nodes · last chain from " + answering.url() + ", just now, 3 blocks · Balance "
+                                   "unconfirmed: only " + answering.url() + " gave this chain");
         QCOMPARE(line->accessibleName(), line->text());
         const int requests = answering.count("GET", "/chain") + answering.count("GET", "/nodes") +
                              refusing.count("GET", "/chain") + refusing.count("GET", "/nodes");
@@ -101,7 +104,12 @@ private slots:
         Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
         Navigator &navigator = showWallet(app);
         auto &service = app.registry().get<WalletCubit>().walletService();
-        QTRY_VERIFY(service.lastChain() && service.nodeOutcome(hostile).kind != NodeOutcome::Kind::notAsked);
+        QTRY_VERIFY(service.lastChain());
+        // A node it names is asked from the next refresh on; it never gives the chain while the
+        // chosen node answers.
+        runTask(app.registry().get<WalletCubit>().getBalance());
+        QTRY_VERIFY(service.nodeOutcome(hostile).kind != NodeOutcome::Kind::notAsked);
+        QCOMPARE(service.lastChain()->url, answering.url());
 
         navigator.top()->findChild<QAbstractButton *>(QStringLiteral("nodeStatusButton"))->click();
         QCOMPARE(navigator.top()->metaObject()->className(), "NodeStatusScreen");
@@ -276,7 +284,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith("Reading the chain from " + first.url() + ": "), 10000);
         QVERIFY2(line->text().contains(QRegularExpression(R"(: \d+ kB, \d+ blocks?$)")), qPrintable(line->text()));
         const QString disagree = "Nodes disagree: " + second.url() + " has another chain of the same length.";
-        QTRY_COMPARE_WITH_TIMEOUT(line->text(), "2 nodes · last chain from " + first.url() + ", just now, 1 block · " + disagree,
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(),
+                                  "2 nodes · last chain from " + first.url() + ", just now, 1 block · Balance unconfirmed: "
+                                  "only " + first.url() + " gave this chain · " + disagree,
                                   10000);
         QVERIFY(line->property("warning").toBool());
 
