@@ -22,22 +22,24 @@ using chainbytes::same;
 constexpr double kMaxMs = 8.64e15;
 constexpr std::int64_t kMaxWholeSeconds = 8'640'000'000'000;
 
-// Seconds since the epoch (int or real) to whole milliseconds, truncated towards zero.
+// Seconds since the epoch (int or real) to whole milliseconds, truncated towards zero. A number
+// no date can hold is an unknown time, not a failure: anyone may pay an address such a
+// transaction, and failing the whole chain on it would lock the address out.
 qint64 timestampMs(dom::element value)
 {
     switch (value.type()) {
     case dom::element_type::INT64: {
         const std::int64_t seconds = value.get_int64().value_unsafe();
         if (seconds > kMaxWholeSeconds || seconds < -kMaxWholeSeconds)
-            fail("timestamp is out of range");
+            return Transaction::kUnknownTime;
         return seconds * 1000;
     }
     case dom::element_type::UINT64:  // only used above INT64_MAX
-        fail("timestamp is out of range");
+        return Transaction::kUnknownTime;
     case dom::element_type::DOUBLE: {
         const double ms = value.get_double().value_unsafe() * 1000.0;
         if (!(std::fabs(ms) <= kMaxMs))
-            fail("timestamp is out of range");
+            return Transaction::kUnknownTime;
         return qint64(ms);  // the conversion truncates towards zero
     }
     default:
@@ -124,11 +126,12 @@ void ChainRules::readTransaction(dom::element tx, std::string_view own, std::vec
     found.push_back(readOwn(txObject, sender, recipient, isSent));
 }
 
-void ChainRules::append(const std::vector<Match> &matches, const QString &own, QList<Transaction> &found)
+void ChainRules::append(const std::vector<Match> &matches, const QString &own, quint64 block,
+                        QList<Transaction> &found)
 {
     // A match is own by an exact byte compare: as the sender when sent, else as the recipient.
     for (const Match &m : matches)
         found.append(Transaction(m.isSent ? own : text(m.sender),
                                  !m.isSent || same(m.recipient, m.sender) ? own : text(m.recipient), m.amount,
-                                 m.ms, text(m.id), m.isSent));
+                                 m.ms, text(m.id), m.isSent, block));
 }

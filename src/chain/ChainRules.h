@@ -20,7 +20,7 @@ public:
         std::string_view recipient;
         std::string_view id;
         double amount;
-        qint64 ms;
+        qint64 ms;  // Transaction::kUnknownTime for a number no date can hold
         bool isSent;
     };
 
@@ -30,8 +30,10 @@ public:
     // The same for the value of one entry's "transaction" that is neither missing nor null.
     static void readTransaction(simdjson::dom::element tx, std::string_view own, std::vector<Match> &found);
 
-    // Appends `matches` to `found` as Transactions: made apart from the walk, which holds only
-    // views into the block's bytes. `own` is the own address as read from UTF-8: every own
-    // transaction shares that one text instead of holding a copy.
-    static void append(const std::vector<Match> &matches, const QString &own, QList<Transaction> &found);
+    // Appends `matches` to `found` as Transactions of the block at 1-based place `block` in the
+    // chain: made apart from the walk, which holds only views into the block's bytes. `own` is
+    // the own address as read from UTF-8: every own transaction shares that one text instead of
+    // holding a copy.
+    static void append(const std::vector<Match> &matches, const QString &own, quint64 block,
+                       QList<Transaction> &found);
 };

@@ -58,7 +58,7 @@ std::size_t ChainScanner::parse(const QByteArray &body)
     return blocks;
 }
 
-QList<Transaction> ChainScanner::collect(const QString &ownAddress)
+QList<Transaction> ChainScanner::collect(const QString &ownAddress, quint64 firstBlock)
 {
     if (!m_parsed)
         throw std::logic_error("ChainScanner::collect() called without a parsed chain");
@@ -66,13 +66,16 @@ QList<Transaction> ChainScanner::collect(const QString &ownAddress)
     // Compared as UTF-8 bytes so that the ~99% of foreign elements cost no conversion.
     const QByteArray ownUtf8 = ownAddress.toUtf8();
     const std::string_view own(ownUtf8.constData(), std::size_t(ownUtf8.size()));
+    const QString ownText = QString::fromUtf8(ownUtf8);
 
     std::vector<ChainRules::Match> matches;
-    for (dom::element block : m_chain)
-        ChainRules::readBlock(block, own, matches);
-
     QList<Transaction> found;
-    found.reserve(qsizetype(matches.size()));
-    ChainRules::append(matches, QString::fromUtf8(ownUtf8), found);
+    quint64 block = firstBlock;
+    for (dom::element element : m_chain) {
+        ++block;
+        matches.clear();
+        ChainRules::readBlock(element, own, matches);
+        ChainRules::append(matches, ownText, block, found);
+    }
     return found;
 }

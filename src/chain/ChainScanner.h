@@ -27,9 +27,11 @@ public:
     std::size_t parse(const QByteArray &body);
 
     // Walks the last parsed chain: the transactions in which ownAddress is sender or recipient,
-    // in chain order. Throws FormatError when an element is malformed, std::logic_error when
-    // there is no parsed chain (no parse() yet, or the last one failed).
-    QList<Transaction> collect(const QString &ownAddress);
+    // in chain order, each with its block's place: firstBlock + its 1-based place in this answer
+    // (a tail answer starts after firstBlock blocks). Throws FormatError when an element is
+    // malformed, std::logic_error when there is no parsed chain (no parse() yet, or the last one
+    // failed).
+    QList<Transaction> collect(const QString &ownAddress, quint64 firstBlock = 0);
 
     // Gives the parser's buffers back (they grow to the largest body parsed); the next parse
     // allocates afresh.

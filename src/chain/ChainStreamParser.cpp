@@ -296,8 +296,8 @@ struct ChainStreamParser::Impl {
     enum class ArrayKind { Chain, Member, Root };
     enum class SpanKind { Key, MemberValue, Element, Root };
 
-    explicit Impl(const QString &ownAddress)
-        : ownUtf8(ownAddress.toUtf8()), ownText(QString::fromUtf8(ownUtf8)), plain(own()) {}
+    Impl(const QString &ownAddress, quint64 firstBlock)
+        : ownUtf8(ownAddress.toUtf8()), ownText(QString::fromUtf8(ownUtf8)), plain(own()), firstBlock(firstBlock) {}
 
     std::string_view own() const { return {ownUtf8.constData(), std::size_t(ownUtf8.size())}; }
 
@@ -325,6 +325,7 @@ struct ChainStreamParser::Impl {
     QByteArray ownUtf8;
     QString ownText;  // shared by the own transactions found
     PlainBlockReader plain;
+    quint64 firstBlock;
     dom::parser deepParser;
     dom::parser shallowParser;
 
@@ -731,7 +732,7 @@ bool ChainStreamParser::Impl::plainBlock(const char *bytes)
                 found.erase(found.begin() + before, found.end());
                 return false;
             }
-            ChainRules::append(matches, ownText, found);
+            ChainRules::append(matches, ownText, firstBlock + blocks + 1, found);
         }
     }
     if (blocks++ == 0)
@@ -776,7 +777,7 @@ void ChainStreamParser::Impl::chainElement(dom::element value)
         found = {};
         return;
     }
-    ChainRules::append(matches, ownText, found);
+    ChainRules::append(matches, ownText, firstBlock + blocks, found);
 }
 
 error_code ChainStreamParser::Impl::parse(dom::parser &parser, const char *bytes, std::size_t size,
@@ -897,8 +898,8 @@ ChainStreamResult ChainStreamParser::Impl::finish()
     return result;
 }
 
-ChainStreamParser::ChainStreamParser(QString ownAddress)
-    : d(std::make_unique<Impl>(ownAddress))
+ChainStreamParser::ChainStreamParser(QString ownAddress, quint64 firstBlock)
+    : d(std::make_unique<Impl>(ownAddress, firstBlock))
 {
 }
 

@@ -41,7 +41,9 @@ struct ChainStreamResult {
 // One body per parser: feed() every piece in order, then finish() once.
 class ChainStreamParser {
 public:
-    explicit ChainStreamParser(QString ownAddress);
+    // `firstBlock`: the blocks before this answer's first (a tail answer's "from"); each
+    // Transaction's block() is firstBlock + its block's 1-based place in this answer.
+    explicit ChainStreamParser(QString ownAddress, quint64 firstBlock = 0);
     ~ChainStreamParser();
     ChainStreamParser(const ChainStreamParser &) = delete;
     ChainStreamParser &operator=(const ChainStreamParser &) = delete;

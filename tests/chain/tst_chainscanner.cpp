@@ -21,12 +21,12 @@ QByteArray chain(const char *blocks)
     return body;
 }
 
-// "id sender>recipient amount milliseconds sent|received"
+// "id sender>recipient amount milliseconds|unknown sent|received"
 QString describe(const Transaction &t)
 {
     return QStringLiteral("%1 %2>%3 %4 %5 %6")
         .arg(t.transactionId(), t.sender(), t.recipient(), QString::number(t.amount()),
-             QString::number(t.timestamp().toMSecsSinceEpoch()),
+             t.hasTime() ? QString::number(t.timestamp().toMSecsSinceEpoch()) : QStringLiteral("unknown"),
              t.isSent() ? QStringLiteral("sent") : QStringLiteral("received"));
 }
 
@@ -36,7 +36,9 @@ QStringList scan(ChainScanner &scanner, const QByteArray &body, const QString &o
     QStringList out;
     const QList<Transaction> found = scanner.collect(own);
     for (const Transaction &t : found) {
-        if (t.timestamp().timeSpec() != Qt::LocalTime)
+        if (t.hasTime() != t.timestamp().isValid())
+            out << QStringLiteral("time known but no date, or the other way");
+        if (t.hasTime() && t.timestamp().timeSpec() != Qt::LocalTime)
             out << QStringLiteral("not local time");
         out << describe(t);
     }
@@ -51,6 +53,8 @@ class TestChainScanner : public QObject {
 private slots:
     void collects_data();
     void collects();
+    void blockPlaces_data();
+    void blockPlaces();
     void rejects_data();
     void rejects();
     void oneScannerServesSeveralScans();
@@ -94,6 +98,24 @@ void TestChainScanner::collects_data()
         << chain("{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':1.0,'timestamp':0.0125,'transaction_id':'a'}},"
                  "{'transaction':{'sender':'ann','recipient':'me','amount':1.0,'timestamp':-0.0125,'transaction_id':'b'}}]}")
         << me << 1 << QStringList{"a ann>me 1 12 received", "b ann>me 1 -12 received"};
+    // Anyone can pay an address: a time no date can hold must not make its chain unreadable.
+    QTest::newRow("timestamps no date can hold, received and sent")
+        << chain("{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':2.5,'timestamp':1e13,'transaction_id':'a'}},"
+                 "{'transaction':{'sender':'me','recipient':'ann','amount':1.5,'timestamp':-1e300,'transaction_id':'b'}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','amount':4.0,'timestamp':18446744073709551615,'transaction_id':'c'}},"
+                 "{'transaction':{'sender':'me','recipient':'me','amount':0.5,'timestamp':-9223372036854775808,'transaction_id':'d'}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','amount':3.0,'timestamp':1.7976931348623157e308,'transaction_id':'e'}}]}")
+        << me << 1
+        << QStringList{"a ann>me 2.5 unknown received", "b me>ann 1.5 unknown sent", "c ann>me 4 unknown received",
+                       "d me>me 0.5 unknown sent", "e ann>me 3 unknown received"};
+    QTest::newRow("timestamps at the edge of the range")
+        << chain("{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':1.0,'timestamp':8640000000000,'transaction_id':'a'}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','amount':1.0,'timestamp':8640000000001,'transaction_id':'b'}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','amount':1.0,'timestamp':-8.64e12,'transaction_id':'c'}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','amount':1.0,'timestamp':-8640000000000.001,'transaction_id':'d'}}]}")
+        << me << 1
+        << QStringList{"a ann>me 1 8640000000000000 received", "b ann>me 1 unknown received",
+                       "c ann>me 1 -8640000000000000 received", "d ann>me 1 unknown received"};
     QTest::newRow("whole seconds")
         << chain("{'transactions':[{'transaction':{'sender':'me','recipient':'ann','amount':1e2,'timestamp':1700000000,'transaction_id':'a'}}]}")
         << me << 1 << QStringList{"a me>ann 100 1700000000000 sent"};
@@ -129,6 +151,35 @@ void TestChainScanner::collects()
     ChainScanner scanner;
     QCOMPARE(scanner.parse(body), std::size_t(blocks));
     QCOMPARE(scan(scanner, body, own), expected);
+}
+
+void TestChainScanner::blockPlaces_data()
+{
+    QTest::addColumn<quint64>("firstBlock");
+    QTest::addColumn<QList<quint64>>("places");
+
+    QTest::newRow("a whole chain") << quint64(0) << QList<quint64>{1, 3, 3, 5};
+    QTest::newRow("a tail after 40 blocks") << quint64(40) << QList<quint64>{41, 43, 43, 45};
+}
+
+void TestChainScanner::blockPlaces()
+{
+    QFETCH(quint64, firstBlock);
+    QFETCH(QList<quint64>, places);
+
+    const QByteArray body = chain(
+        "{'transactions':[{'transaction':{'sender':'me','recipient':'ann','amount':1.5,'timestamp':1,'transaction_id':'a'}}]},"
+        "{'transactions':[{'transaction':{'sender':'bob','recipient':'ann','amount':1.5,'timestamp':1,'transaction_id':'x'}}]},"
+        "{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':1.5,'timestamp':1,'transaction_id':'b'}},"
+        "{'transaction':{'sender':'me','recipient':'me','amount':1.5,'timestamp':1e20,'transaction_id':'c'}}]},"
+        "{},"
+        "{'transactions':[{'transaction':{'sender':'bob','recipient':'me','amount':1.5,'timestamp':1,'transaction_id':'d'}}]}");
+    ChainScanner scanner;
+    QCOMPARE(scanner.parse(body), std::size_t(5));
+    QList<quint64> got;
+    for (const Transaction &t : scanner.collect(QStringLiteral("me"), firstBlock))
+        got << t.block();
+    QCOMPARE(got, places);
 }
 
 void TestChainScanner::rejects_data()
@@ -169,8 +220,8 @@ void TestChainScanner::rejects_data()
         << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'transaction_id':'b'}}") << false;
     QTest::newRow("text timestamp")
         << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':'1','transaction_id':'b'}}") << false;
-    QTest::newRow("timestamp out of range")
-        << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1e13,'transaction_id':'b'}}") << false;
+    QTest::newRow("null timestamp")
+        << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':null,'transaction_id':'b'}}") << false;
     QTest::newRow("numeric transaction id")
         << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1,'transaction_id':2}}") << false;
 }

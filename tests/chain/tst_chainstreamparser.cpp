@@ -30,10 +30,11 @@ const QString kOwn = QStringLiteral("me");
 
 QString describe(const Transaction &t)
 {
-    return QStringLiteral("%1 %2>%3 %4 %5 %6")
+    return QStringLiteral("%1 %2>%3 %4 %5 %6 #%7")
         .arg(t.transactionId(), t.sender(), t.recipient(), QString::number(t.amount(), 'g', 17),
-             QString::number(t.timestamp().toMSecsSinceEpoch()),
-             t.isSent() ? QStringLiteral("sent") : QStringLiteral("received"));
+             t.hasTime() ? QString::number(t.msSinceEpoch()) : QStringLiteral("unknown"),
+             t.isSent() ? QStringLiteral("sent") : QStringLiteral("received"))
+        .arg(t.block());
 }
 
 QString describe(std::size_t blocks, const QList<Transaction> &found)
@@ -45,7 +46,7 @@ QString describe(std::size_t blocks, const QList<Transaction> &found)
 }
 
 // What the whole-body scan makes of a body, plus the "from" member that only the stream reads.
-QString expected(const QByteArray &body)
+QString expected(const QByteArray &body, quint64 firstBlock = 0)
 {
     ChainScanner scanner;
     std::size_t blocks = 0;
@@ -60,7 +61,7 @@ QString expected(const QByteArray &body)
         && from.get_uint64().error())
         return QStringLiteral("error: FormatException: \"from\" is not a block count");
     try {
-        return describe(blocks, scanner.collect(kOwn));
+        return describe(blocks, scanner.collect(kOwn, firstBlock));
     } catch (const FormatError &e) {
         return QStringLiteral("blocks %1; rule: %2").arg(blocks).arg(e.what());
     }
@@ -82,9 +83,8 @@ QString outcome(ChainStreamParser &parser)
 }
 
 // Each piece in a buffer of its own, exactly as long as the piece.
-QString streamed(const QByteArray &body, const QList<qsizetype> &cuts)
+void feed(ChainStreamParser &parser, const QByteArray &body, const QList<qsizetype> &cuts)
 {
-    ChainStreamParser parser(kOwn);
     qsizetype from = 0;
     for (qsizetype cut : cuts + QList<qsizetype>{body.size()}) {
         const QByteArray piece = body.mid(from, cut - from);
@@ -92,9 +92,23 @@ QString streamed(const QByteArray &body, const QList<qsizetype> &cuts)
         parser.feed(copy.data(), copy.size());
         from = cut;
     }
+}
+
+QString streamed(const QByteArray &body, const QList<qsizetype> &cuts, quint64 firstBlock = 0)
+{
+    ChainStreamParser parser(kOwn, firstBlock);
+    feed(parser, body, cuts);
     if (parser.bytesFed() != std::size_t(body.size()))
         return QStringLiteral("bytesFed wrong");
     return outcome(parser);
+}
+
+QList<qsizetype> everyByte(const QByteArray &body)
+{
+    QList<qsizetype> cuts;
+    for (qsizetype at = 1; at < body.size(); ++at)
+        cuts << at;
+    return cuts;
 }
 
 ChainStreamResult streamedResult(const QByteArray &body, qsizetype pieceSize)
@@ -120,6 +134,8 @@ private slots:
     void tailFields_data();
     void tailFields();
     void progressCounts();
+    void blockPlaces_data();
+    void blockPlaces();
 };
 
 void TestChainStreamParser::sameAsWholeBodyScan_data()
@@ -166,6 +182,15 @@ void TestChainStreamParser::sameAsWholeBodyScan_data()
     QTest::newRow("chain twice, first not an array") << json("{'chain':5,'chain':[]}");
     QTest::newRow("chain twice, second broken") << json("{'chain':[],'chain':[{'a':tru}]}");
     QTest::newRow("block elements of every kind") << chain("{},[],5,'x',true,null");
+    // A time no date can hold is kept as unknown, whichever reader reads the block.
+    QTest::newRow("timestamps no date can hold")
+        << chain("{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1e13,'transaction_id':'b'}},"
+                 "{'transaction':{'sender':'me','recipient':'ann','amount':1.5,'timestamp':-1e300,'transaction_id':'c'}}]},"
+                 "{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':2.5,'timestamp':18446744073709551615,'transaction_id':'d'}},"
+                 "{'transaction':{'sender':'me','recipient':'me','amount':0.5,'timestamp':-9223372036854775808,'transaction_id':'e'}}]},"
+                 "{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':1.25,'timestamp':8640000000001,'transaction_id':'f'}},"
+                 "{'transaction':{'sender':'me','recipient':'bob','amount':0.25,'timestamp':-8640000000000.5,'transaction_id':'g'}},"
+                 "{'transaction':{'sender':'ann','recipient':'me','amount':0.75,'timestamp':8640000000000,'transaction_id':'h'}}]}");
 
     // Blocks at the edges of the shape the quick reader takes, and just past them (it leaves
     // those to simdjson): each row has blocks of that shape around the odd ones, so that the odd
@@ -243,8 +268,7 @@ void TestChainStreamParser::sameAsWholeBodyScan_data()
     QTest::newRow("missing amount") << block("{'transaction':{'sender':'ann','recipient':'me','timestamp':1,'transaction_id':'b'}}");
     QTest::newRow("missing timestamp") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'transaction_id':'b'}}");
     QTest::newRow("text timestamp") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':'1','transaction_id':'b'}}");
-    QTest::newRow("timestamp out of range") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1e13,'transaction_id':'b'}}");
-    QTest::newRow("huge integer timestamp") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':18446744073709551615,'transaction_id':'b'}}");
+    QTest::newRow("null timestamp") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':null,'transaction_id':'b'}}");
     QTest::newRow("missing id") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1}}");
     QTest::newRow("numeric id") << block("{'transaction':{'sender':'ann','recipient':'me','amount':5.0,'timestamp':1,'transaction_id':2}}");
     QTest::newRow("two rule errors, the first counts") << chain("{},5,{'transactions':7}");
@@ -357,6 +381,7 @@ void TestChainStreamParser::sameAsWholeBodyScan()
     QFETCH(QByteArray, body);
     const QString want = expected(body);
     QCOMPARE(streamed(body, {}), want);
+    QCOMPARE(streamed(body, {}, 1000), expected(body, 1000));
     if (body.size() > 1200) {  // the deep ones: a few cuts and larger pieces are enough
         for (qsizetype cut : {qsizetype(1), body.size() / 3, body.size() / 2, body.size() - 1})
             QCOMPARE(streamed(body, {cut}), want);
@@ -371,10 +396,7 @@ void TestChainStreamParser::sameAsWholeBodyScan()
         if (got != want)
             QFAIL(qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(got)));
     }
-    QList<qsizetype> everyByte;
-    for (qsizetype at = 1; at < body.size(); ++at)
-        everyByte << at;
-    QCOMPARE(streamed(body, everyByte), want);
+    QCOMPARE(streamed(body, everyByte(body)), want);
 }
 
 // Every prefix of a valid chain: each is what a cut connection leaves behind.
@@ -394,10 +416,7 @@ void TestChainStreamParser::everyTruncation()
     const QString want = expected(body);
     QCOMPARE(streamed(body, {}), want);
     QCOMPARE(streamed(body, {body.size() / 2}), want);
-    QList<qsizetype> everyByte;
-    for (qsizetype at = 1; at < body.size(); ++at)
-        everyByte << at;
-    QCOMPARE(streamed(body, everyByte), want);
+    QCOMPARE(streamed(body, everyByte(body)), want);
 }
 
 void TestChainStreamParser::tailFields_data()
@@ -449,6 +468,41 @@ void TestChainStreamParser::progressCounts()
     QCOMPARE(parser.bytesFed(), cut);
     parser.feed(body.constData() + cut, std::size_t(body.size()) - cut);
     QCOMPARE(parser.finish().blocks, std::size_t(3));
+}
+
+void TestChainStreamParser::blockPlaces_data()
+{
+    QTest::addColumn<quint64>("firstBlock");
+    QTest::addColumn<QList<quint64>>("places");
+
+    QTest::newRow("a whole chain") << quint64(0) << QList<quint64>{1, 3, 3, 5};
+    QTest::newRow("a tail after 40 blocks") << quint64(40) << QList<quint64>{41, 43, 43, 45};
+}
+
+void TestChainStreamParser::blockPlaces()
+{
+    QFETCH(quint64, firstBlock);
+    QFETCH(QList<quint64>, places);
+
+    // Plain blocks, one the quick reader leaves to simdjson (an escape) and an empty one.
+    const QByteArray body = chain(
+        "{'transactions':[{'transaction':{'sender':'me','recipient':'ann','amount':1.5,'timestamp':1,'transaction_id':'a'}}]},"
+        "{'transactions':[{'transaction':{'sender':'bob','recipient':'ann','amount':1.5,'timestamp':1,'transaction_id':'x'}}]},"
+        "{'transactions':[{'transaction':{'sender':'ann','recipient':'me','amount':1.5,'timestamp':1,'transaction_id':'b'}},"
+        "{'transaction':{'sender':'me','recipient':'me','amount':1.5,'timestamp':1e20,'transaction_id':'c\\u0041'}}]},"
+        "{},"
+        "{'transactions':[{'transaction':{'sender':'bob','recipient':'me','amount':1.5,'timestamp':1,'transaction_id':'d'}}]}");
+    for (qsizetype piece : {body.size(), qsizetype(9), qsizetype(1)}) {
+        ChainStreamParser parser(kOwn, firstBlock);
+        for (qsizetype at = 0; at < body.size(); at += piece) {
+            const std::string bytes = body.mid(at, piece).toStdString();
+            parser.feed(bytes.data(), bytes.size());
+        }
+        QList<quint64> got;
+        for (const Transaction &t : parser.finish().transactions)
+            got << t.block();
+        QCOMPARE(got, places);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChainStreamParser)
