@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -123,6 +124,8 @@ public:
     const char *data() const { return m_data.get(); }
     std::size_t size() const { return m_size; }
     void clear() { m_size = 0; }
+    // Gives the memory back.
+    void release() { *this = PaddedBuffer(); }
     void append(const char *p, std::size_t n)
     {
         reserve(m_size + n);
@@ -283,6 +286,11 @@ bool isStage1(error_code e)
     return e == simdjson::UTF8_ERROR || e == simdjson::UNESCAPED_CHARS || e == simdjson::UNCLOSED_STRING;
 }
 
+std::string capText(const char *what, std::size_t bytes)
+{
+    return "FormatException: " + std::string(what) + " than " + std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 struct ChainStreamParser::Impl {
@@ -296,14 +304,23 @@ struct ChainStreamParser::Impl {
     enum class ArrayKind { Chain, Member, Root };
     enum class SpanKind { Key, MemberValue, Element, Root };
 
-    Impl(const QString &ownAddress, quint64 firstBlock)
-        : ownUtf8(ownAddress.toUtf8()), ownText(QString::fromUtf8(ownUtf8)), plain(own()), firstBlock(firstBlock) {}
+    Impl(const QString &ownAddress, quint64 firstBlock, ChainStreamLimits caps)
+        : ownUtf8(ownAddress.toUtf8()), ownText(QString::fromUtf8(ownUtf8)), plain(own()),
+          firstBlock(firstBlock), limits(caps)
+    {
+        // An element holds its two brackets, a value at least one byte.
+        limits.maxBlockBytes = std::max<std::size_t>(limits.maxBlockBytes, 2);
+        limits.maxValueBytes = std::max<std::size_t>(limits.maxValueBytes, 1);
+    }
 
     std::string_view own() const { return {ownUtf8.constData(), std::size_t(ownUtf8.size())}; }
 
     void feed(const char *bytes, std::size_t size);
     std::size_t level(const unsigned char *data, std::size_t size, std::size_t i);
     std::size_t element(const unsigned char *data, std::size_t size, std::size_t i);
+    std::size_t tooLarge(const unsigned char *data, std::size_t i, std::size_t cut);
+    void tooLong();
+    void outOfMemory();
     void token(unsigned char b);
     void memberValue(unsigned char b);
     void arrayValue(unsigned char b);
@@ -326,6 +343,7 @@ struct ChainStreamParser::Impl {
     QString ownText;  // shared by the own transactions found
     PlainBlockReader plain;
     quint64 firstBlock;
+    ChainStreamLimits limits;
     dom::parser deepParser;
     dom::parser shallowParser;
 
@@ -336,6 +354,8 @@ struct ChainStreamParser::Impl {
     bool anyToken = false;
     unsigned char lastNonSpace = 0;
     std::optional<error_code> structural;  // the first failure after the first stage
+    std::string overCap;  // a cap passed, in the place of a structural failure
+    bool noMemory = false;  // an allocation failed: nothing is read any more
 
     // The member being read, and the members that count.
     bool memberIsChain = false;
@@ -381,6 +401,8 @@ struct ChainStreamParser::Impl {
 void ChainStreamParser::Impl::feed(const char *bytes, std::size_t size)
 {
     fed += size;
+    if (noMemory)
+        return;
     const auto *data = reinterpret_cast<const unsigned char *>(bytes);
     std::size_t i = 0;
     while (i < size) {
@@ -449,6 +471,10 @@ std::size_t ChainStreamParser::Impl::level(const unsigned char *data, std::size_
         }
         if (inSpan) {
             if (!start && !space) {
+                if (span.size() == limits.maxValueBytes) {
+                    tooLong();
+                    return i + 1;
+                }
                 span.push_back(char(b));
                 continue;
             }
@@ -644,11 +670,14 @@ void ChainStreamParser::Impl::beginElement(unsigned char opener, bool deep)
 std::size_t ChainStreamParser::Impl::element(const unsigned char *data, std::size_t size, std::size_t i)
 {
     const char *bytes = reinterpret_cast<const char *>(data);
+    // The element's bytes are read no further than its cap: `end`.
+    const std::size_t before = elementHeld ? held.size() : i - elementStart;
+    const std::size_t end = i + std::min(size - i, limits.maxBlockBytes - before);
     // A block that starts in this piece and seems to fit: the plain reader finds its end itself,
     // so the splitter does not pass over it first.
     const bool mayBePlain = elementOpener == '{' && isChainBlock();
     if (mayBePlain && !elementHeld && i == elementStart + 1 && size - elementStart >= lastBlockSize) {
-        const PlainBlockReader::Outcome outcome = plain.read(bytes + elementStart, size - elementStart);
+        const PlainBlockReader::Outcome outcome = plain.read(bytes + elementStart, end - elementStart);
         if (outcome == PlainBlockReader::Outcome::Read && plainBlock(bytes + elementStart)) {
             inElement = false;
             elementRead(bytes + elementStart, plain.length(), true);
@@ -656,9 +685,11 @@ std::size_t ChainStreamParser::Impl::element(const unsigned char *data, std::siz
         }
         plainUnsure = outcome != PlainBlockReader::Outcome::Cut;
     }
-    std::size_t at = size;
-    const ElementScan::Stop stop = scan.run(data, i, size, at);
+    std::size_t at = end;
+    const ElementScan::Stop stop = scan.run(data, i, end, at);
     if (stop == ElementScan::More) {
+        if (end < size)
+            return tooLarge(data, i, end);
         // Kept until its end arrives; the piece is gone after this call.
         if (!elementHeld) {
             held.clear();
@@ -707,6 +738,45 @@ std::size_t ChainStreamParser::Impl::element(const unsigned char *data, std::siz
         chainElement(value);
     elementRead(begin, length, inPlace);
     return at;
+}
+
+// The element passes its cap at data[cut]: a failure in the place of a structural one. The first
+// stage reads its bytes so far, as it reads everything after a structural failure.
+std::size_t ChainStreamParser::Impl::tooLarge(const unsigned char *data, std::size_t i, std::size_t cut)
+{
+    if (elementHeld)
+        s1.consume(reinterpret_cast<const unsigned char *>(held.data()) + 1, held.size() - 1);
+    else
+        i = elementStart + 1;
+    s1.consume(data + i, cut - i);
+    overCap = capText(isChainBlock() ? "a block is larger" : "a value is larger", limits.maxBlockBytes);
+    skip();
+    held.release();
+    return cut;
+}
+
+// A scalar passes its cap: the same for a value held on its own.
+void ChainStreamParser::Impl::tooLong()
+{
+    overCap = capText("a value is longer", limits.maxValueBytes);
+    skip();
+    std::string().swap(span);
+}
+
+// What is held goes, and nothing is read any more: the answer fails with this whatever it holds.
+void ChainStreamParser::Impl::outOfMemory()
+{
+    noMemory = true;
+    skip();
+    std::string().swap(span);
+    held.release();
+    scratch.release();
+    last.release();
+    lastInPiece = nullptr;
+    std::vector<ChainRules::Match>().swap(matches);
+    found = QList<Transaction>();
+    deepParser = dom::parser();
+    shallowParser = dom::parser();
 }
 
 // A block the plain reader has read (in `plain`): counted, its own transactions read by ChainRules
@@ -789,9 +859,13 @@ error_code ChainStreamParser::Impl::parse(dom::parser &parser, const char *bytes
         // An element of an array inside the root object starts two levels down, the root's own
         // members and the root array's elements one level down.
         const std::size_t depth = &parser == &deepParser ? kMaxDepth - 2 : kMaxDepth - 1;
-        const std::size_t capacity = std::max({size, 2 * parser.capacity(), std::size_t(4096)});
-        if (const error_code e = parser.allocate(capacity, depth))
+        const std::size_t capacity = std::max(
+            {size, std::min(2 * parser.capacity(), limits.maxBlockBytes + 2), std::size_t(4096)});
+        if (const error_code e = parser.allocate(capacity, depth)) {
+            if (e == simdjson::MEMALLOC)
+                throw std::bad_alloc();
             return e;
+        }
     }
     return parser.parse(reinterpret_cast<const std::uint8_t *>(bytes), size, false).get(out);
 }
@@ -841,6 +915,8 @@ void ChainStreamParser::Impl::skip()
 
 ChainStreamResult ChainStreamParser::Impl::finish()
 {
+    if (noMemory)
+        fail("out of memory reading the chain");
     bool unclosed = s1.inString;
     if (inElement) {
         // The body ends inside a container: its bytes get the first stage here, and what a walk
@@ -875,6 +951,8 @@ ChainStreamResult ChainStreamParser::Impl::finish()
         fail(simdjson::error_message(simdjson::TAPE_ERROR));
     if (structural)
         fail(simdjson::error_message(*structural));
+    if (!overCap.empty())
+        throw FormatError(overCap);
     if (state != State::Done)
         fail(simdjson::error_message(simdjson::TAPE_ERROR));
     if (root != Root::Object)
@@ -898,20 +976,30 @@ ChainStreamResult ChainStreamParser::Impl::finish()
     return result;
 }
 
-ChainStreamParser::ChainStreamParser(QString ownAddress, quint64 firstBlock)
-    : d(std::make_unique<Impl>(ownAddress, firstBlock))
+ChainStreamParser::ChainStreamParser(QString ownAddress, quint64 firstBlock, ChainStreamLimits limits)
+    : d(std::make_unique<Impl>(ownAddress, firstBlock, limits))
 {
 }
 
 ChainStreamParser::~ChainStreamParser() = default;
 
+// feed() runs on a worker thread, where an exception that escapes ends the process.
 void ChainStreamParser::feed(const char *data, std::size_t size)
 {
-    d->feed(data, size);
+    try {
+        d->feed(data, size);
+    } catch (const std::bad_alloc &) {
+        d->outOfMemory();
+    }
 }
 
 ChainStreamResult ChainStreamParser::finish()
 {
+    try {
+        return d->finish();
+    } catch (const std::bad_alloc &) {
+        d->outOfMemory();
+    }
     return d->finish();
 }
 

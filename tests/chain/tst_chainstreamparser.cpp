@@ -6,9 +6,85 @@
 
 #include <simdjson.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <string>
 
+// Allocations through operator new larger than this fail, as when memory runs out; the parser's
+// own buffers and simdjson's come this way.
+static std::atomic<std::size_t> allocationCeiling{std::numeric_limits<std::size_t>::max()};
+
+void *operator new(std::size_t size)
+{
+    if (size <= allocationCeiling.load(std::memory_order_relaxed)) {
+        if (void *p = std::malloc(size ? size : 1))
+            return p;
+    }
+    throw std::bad_alloc();
+}
+
+// Every form, so that no allocation pairs with another allocator's release (simdjson asks for
+// nothrow arrays).
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+void *operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+
 namespace {
+
+// Sets the ceiling for its own lifetime.
+struct MemoryCeiling {
+    explicit MemoryCeiling(std::size_t bytes) { allocationCeiling = bytes; }
+    ~MemoryCeiling() { allocationCeiling = std::numeric_limits<std::size_t>::max(); }
+    MemoryCeiling(const MemoryCeiling &) = delete;
+    MemoryCeiling &operator=(const MemoryCeiling &) = delete;
+};
 
 // Bodies are written with ' for " to keep the tables readable.
 QByteArray json(const char *text)
@@ -94,9 +170,10 @@ void feed(ChainStreamParser &parser, const QByteArray &body, const QList<qsizety
     }
 }
 
-QString streamed(const QByteArray &body, const QList<qsizetype> &cuts, quint64 firstBlock = 0)
+QString streamed(const QByteArray &body, const QList<qsizetype> &cuts, quint64 firstBlock = 0,
+                 ChainStreamLimits limits = {})
 {
-    ChainStreamParser parser(kOwn, firstBlock);
+    ChainStreamParser parser(kOwn, firstBlock, limits);
     feed(parser, body, cuts);
     if (parser.bytesFed() != std::size_t(body.size()))
         return QStringLiteral("bytesFed wrong");
@@ -136,6 +213,11 @@ private slots:
     void progressCounts();
     void blockPlaces_data();
     void blockPlaces();
+    void caps_data();
+    void caps();
+    void capsHoldNothingMore();
+    void outOfMemory_data();
+    void outOfMemory();
 };
 
 void TestChainStreamParser::sameAsWholeBodyScan_data()
@@ -503,6 +585,123 @@ void TestChainStreamParser::blockPlaces()
             got << t.block();
         QCOMPARE(got, places);
     }
+}
+
+// Small caps, so that the rows stay short: an empty expectation means the whole-body scan's.
+void TestChainStreamParser::caps_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome");
+
+    const QString blockTooLarge = QStringLiteral("error: FormatException: a block is larger than 64 bytes");
+    const QString valueTooLarge = QStringLiteral("error: FormatException: a value is larger than 64 bytes");
+    const QString valueTooLong = QStringLiteral("error: FormatException: a value is longer than 16 bytes");
+    const auto text = [](int length) { return QByteArray(length, 'x'); };
+    // {'transactions':[],'p':'…'} of exactly `size` bytes
+    const auto block = [&](int size) { return json("{'transactions':[],'p':'") + text(size - 26) + json("'}"); };
+    const auto chainOf = [](const QByteArray &blocks) { return json("{'length':1,'chain':[") + blocks + "]}"; };
+
+    QTest::newRow("block at the cap") << chainOf(block(64)) << QString();
+    QTest::newRow("block a byte past the cap") << chainOf(block(65)) << blockTooLarge;
+    QTest::newRow("block past the cap after a rule error") << chainOf("5," + block(65)) << blockTooLarge;
+    QTest::newRow("block past the cap after a syntax error") << chainOf("tru," + block(65)) << QString();
+    QTest::newRow("block past the cap, bad UTF-8 after it") << chainOf(block(100) + json(",'\xff'")) << QString();
+    QTest::newRow("block past the cap, bad UTF-8 in it past the cap")
+        << chainOf(json("{'p':'") + text(80) + "\xff" + json("'}")) << QString();
+    QTest::newRow("block past the cap, control character before the cap")
+        << chainOf(json("{'p':'\x01") + text(80) + json("'}")) << QString();
+    QTest::newRow("block past the cap, body ends in a string") << json("{'chain':[{'p':'") + text(80) << QString();
+    QTest::newRow("block past the cap, body ends in it") << json("{'chain':[{'p':[") + QByteArray("1,").repeated(40) + "1}" << blockTooLarge;
+    QTest::newRow("block past the cap, root not closed") << json("{'chain':[") + block(65) + "]" << QString();
+    QTest::newRow("block past the cap far too deep") << chainOf(nested(2000)) << blockTooLarge;
+    QTest::newRow("member object past the cap") << json("{'m':{'p':'") + text(70) + json("'},'chain':[]}") << valueTooLarge;
+    QTest::newRow("array in a member array past the cap") << json("{'m':[[") + text(70).replace('x', '1') + json("]],'chain':[]}") << valueTooLarge;
+    QTest::newRow("element of a root array past the cap") << json("[{'p':'") + text(70) + json("'}]") << valueTooLarge;
+    QTest::newRow("text block at the value cap") << chainOf(json("'") + text(14) + json("'")) << QString();
+    QTest::newRow("text block past the value cap") << chainOf(json("'") + text(15) + json("'")) << valueTooLong;
+    QTest::newRow("number block past the value cap") << chainOf("12345678901234567") << valueTooLong;
+    QTest::newRow("key past the value cap") << json("{'") + text(15) + json("':1,'chain':[]}") << valueTooLong;
+    QTest::newRow("member text past the value cap") << json("{'s':'") + text(15) + json("','chain':[]}") << valueTooLong;
+    QTest::newRow("from past the value cap") << json("{'from':00000000000000007,'chain':[]}") << valueTooLong;
+    QTest::newRow("root text past the value cap") << json("'") + text(15) + json("'") << valueTooLong;
+    QTest::newRow("value past the cap, bad UTF-8 after it") << json("{'s':'") + text(15) + json("','\xff':1,'chain':[]}") << QString();
+    QTest::newRow("value past the cap, string left open") << json("{'s':'") + text(30) << QString();
+    QTest::newRow("long text inside a block counts towards the block") << chainOf(json("{'p':'") + text(40) + json("'}")) << QString();
+}
+
+void TestChainStreamParser::caps()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+
+    // With the caps far away both readers agree; with small ones the row tells.
+    const QString whole = expected(body);
+    QCOMPARE(streamed(body, {}), whole);
+    const QString want = outcome.isEmpty() ? whole : outcome;
+    const ChainStreamLimits small{64, 16};
+    QCOMPARE(streamed(body, {}, 0, small), want);
+    QCOMPARE(streamed(body, everyByte(body), 0, small), want);
+    for (qsizetype cut = 1; cut < body.size(); ++cut) {
+        const QString got = streamed(body, {cut}, 0, small);
+        if (got != want)
+            QFAIL(qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(got)));
+    }
+}
+
+// Past a cap nothing more is held: with allocations of more than 64 KiB failing, a body with a
+// block of 8 MiB reads to the cap's failure, not out of memory.
+void TestChainStreamParser::capsHoldNothingMore()
+{
+    const QByteArray body = json("{'chain':[{'p':'") + QByteArray(8 << 20, 'x') + json("'},{}]}");
+    const ChainStreamLimits small{4096, 1024};
+    const auto read = [&](ChainStreamLimits limits, qsizetype piece) {
+        ChainStreamParser parser(kOwn, 0, limits);
+        const MemoryCeiling ceiling(64 << 10);
+        for (qsizetype at = 0; at < body.size(); at += piece)
+            parser.feed(body.constData() + at, std::size_t(std::min(piece, body.size() - at)));
+        return outcome(parser);
+    };
+    for (qsizetype piece : {body.size(), qsizetype(16 << 10)})
+        QCOMPARE(read(small, piece), QStringLiteral("error: FormatException: a block is larger than 4096 bytes"));
+    // The fixture sees a parser that holds the block.
+    QCOMPARE(read({}, 16 << 10), QStringLiteral("error: FormatException: out of memory reading the chain"));
+}
+
+void TestChainStreamParser::outOfMemory_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qsizetype>("piece");
+    QTest::addColumn<bool>("whileFeeding");  // else only in finish()
+
+    const QByteArray large = json("{'chain':[{},{'transactions':[],'p':'") + QByteArray(2 << 20, 'x') + json("'}]}");
+    QTest::newRow("a block held across pieces") << large << qsizetype(64 << 10) << true;
+    QTest::newRow("a block in one piece") << large << large.size() << true;
+    QTest::newRow("a block the quick reader leaves") << QByteArray(large).replace("\"p\"", "\"\\u0070\"") << large.size() << true;
+    QTest::newRow("the body ends inside a block")
+        << json("{'chain':[{'p':[") + QByteArray("1,").repeated(300000) + "1" << qsizetype(64 << 10) << false;
+}
+
+// The parse runs on a worker thread: an allocation that fails there is the answer's failure,
+// never an exception out of feed().
+void TestChainStreamParser::outOfMemory()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qsizetype, piece);
+    QFETCH(bool, whileFeeding);
+
+    ChainStreamParser parser(kOwn);
+    {
+        const MemoryCeiling ceiling(whileFeeding ? 1 << 20 : std::numeric_limits<std::size_t>::max());
+        try {
+            for (qsizetype at = 0; at < body.size(); at += piece)
+                parser.feed(body.constData() + at, std::size_t(std::min(piece, body.size() - at)));
+        } catch (...) {
+            QFAIL("feed() threw");
+        }
+    }
+    QCOMPARE(parser.bytesFed(), std::size_t(body.size()));
+    const MemoryCeiling ceiling(64 << 10);
+    QCOMPARE(outcome(parser), QStringLiteral("error: FormatException: out of memory reading the chain"));
 }
 
 QTEST_GUILESS_MAIN(TestChainStreamParser)
