@@ -7,8 +7,10 @@
 #include "platform/AppError.h"
 
 #include <simdjson.h>
+#include <sodium/crypto_hash_sha256.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +125,7 @@ class PaddedBuffer {
 public:
     const char *data() const { return m_data.get(); }
     std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
     void clear() { m_size = 0; }
     // Gives the memory back.
     void release() { *this = PaddedBuffer(); }
@@ -167,6 +170,131 @@ private:
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+};
+
+// The last blocks' bytes, for their hashes at the end: hashing every block would cost more than
+// the parse. A block read from `held` changes buffers with its slot (no copy); one that lies in
+// the piece is kept as a view and copied only when the piece is about to go (settle()).
+class RecentBlocks {
+public:
+    static constexpr std::size_t kCount = 32;
+
+    explicit RecentBlocks(std::size_t budget) : m_budget(budget) {}
+
+    void view(const char *bytes, std::size_t size)
+    {
+        Slot &slot = next();
+        slot.view = bytes;
+        slot.size = size;
+    }
+    // Takes the bytes of `buffer`, which gets an old slot's buffer back to reuse.
+    void take(PaddedBuffer &buffer)
+    {
+        Slot &slot = next();
+        slot.bytes.swap(buffer);
+        slot.size = slot.bytes.size();
+        keepWithinBudget();
+    }
+    void copy(const char *bytes, std::size_t size)
+    {
+        Slot &slot = next();
+        slot.bytes.clear();
+        slot.bytes.append(bytes, size);
+        slot.size = size;
+    }
+    // Before the piece the views point into goes away.
+    void settle()
+    {
+        if (m_sinceSettle == 0)
+            return;
+        for (std::size_t k = 1; k <= std::min(m_sinceSettle, kCount); ++k) {
+            Slot &slot = m_slots[(m_count - k) % kCount];
+            if (slot.view) {
+                slot.bytes.clear();
+                slot.bytes.append(slot.view, slot.size);
+                slot.view = nullptr;
+            }
+        }
+        m_sinceSettle = 0;
+        keepWithinBudget();
+    }
+    std::string_view last() const
+    {
+        if (m_count == 0)
+            return {};
+        const Slot &slot = m_slots[(m_count - 1) % kCount];
+        return {slot.view ? slot.view : slot.bytes.data(), slot.size};
+    }
+    // Oldest first; after settle().
+    std::vector<QByteArray> hashes()
+    {
+        std::vector<QByteArray> out;
+        const std::size_t n = std::min(m_count, kCount);
+        out.reserve(n);
+        for (std::size_t k = n; k > 0; --k) {
+            Slot &slot = m_slots[(m_count - k) % kCount];
+            if (!slot.hashed)
+                hash(slot);
+            out.push_back(QByteArray(reinterpret_cast<const char *>(slot.digest.data()), qsizetype(slot.digest.size())).toHex());
+        }
+        return out;
+    }
+    void release()
+    {
+        for (Slot &slot : m_slots)
+            slot = Slot();
+        m_count = 0;
+        m_sinceSettle = 0;
+    }
+
+private:
+    struct Slot {
+        PaddedBuffer bytes;
+        const char *view = nullptr;  // into the current piece until settle()
+        std::size_t size = 0;
+        bool hashed = false;  // hashed early: `bytes` given back
+        std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    };
+
+    Slot &next()
+    {
+        Slot &slot = m_slots[m_count % kCount];
+        ++m_count;
+        ++m_sinceSettle;
+        slot.view = nullptr;
+        slot.hashed = false;
+        return slot;
+    }
+    static void hash(Slot &slot)
+    {
+        crypto_hash_sha256(slot.digest.data(), reinterpret_cast<const unsigned char *>(slot.view ? slot.view : slot.bytes.data()),
+                           slot.size);
+        slot.hashed = true;
+    }
+    // Large blocks: the oldest kept bytes are hashed now and their buffers given back, so that
+    // memory stays within the budget (only the newest block may pass it alone).
+    void keepWithinBudget()
+    {
+        std::size_t held = 0;
+        for (const Slot &slot : m_slots)
+            held += slot.bytes.capacity();
+        if (held <= m_budget)
+            return;
+        for (std::size_t k = std::min(m_count, kCount); k > 1 && held > m_budget; --k) {
+            Slot &slot = m_slots[(m_count - k) % kCount];
+            if (slot.view || slot.bytes.capacity() == 0)
+                continue;
+            if (!slot.hashed)
+                hash(slot);
+            held -= slot.bytes.capacity();
+            slot.bytes.release();
+        }
+    }
+
+    std::array<Slot, kCount> m_slots;
+    std::size_t m_count = 0;        // blocks so far
+    std::size_t m_sinceSettle = 0;  // of which the newest may be views
+    std::size_t m_budget;
 };
 
 // Finding the end of one container element: brackets outside strings, strings with escapes.
@@ -306,7 +434,7 @@ struct ChainStreamParser::Impl {
 
     Impl(const QString &ownAddress, quint64 firstBlock, ChainStreamLimits caps)
         : ownUtf8(ownAddress.toUtf8()), ownText(QString::fromUtf8(ownUtf8)), plain(own()),
-          firstBlock(firstBlock), limits(caps)
+          firstBlock(firstBlock), limits(caps), recent(caps.recentBlockBytes)
     {
         // An element holds its two brackets, a value at least one byte.
         limits.maxBlockBytes = std::max<std::size_t>(limits.maxBlockBytes, 2);
@@ -383,10 +511,7 @@ struct ChainStreamParser::Impl {
     PaddedBuffer held;
     PaddedBuffer scratch;
 
-    // The last element of "chain": its bytes, or where they are in the current piece.
-    PaddedBuffer last;
-    const char *lastInPiece = nullptr;
-    std::size_t lastInPieceSize = 0;
+    RecentBlocks recent;  // the last elements of "chain"
 
     std::size_t fed = 0;
     std::size_t blocks = 0;
@@ -417,11 +542,7 @@ void ChainStreamParser::Impl::feed(const char *bytes, std::size_t size)
         held.append(bytes + elementStart, size - elementStart);
         elementHeld = true;
     }
-    if (lastInPiece) {
-        last.clear();
-        last.append(lastInPiece, lastInPieceSize);
-        lastInPiece = nullptr;
-    }
+    recent.settle();
     for (std::size_t k = size; k > 0; --k) {
         if (!isSpace(data[k - 1])) {
             lastNonSpace = data[k - 1];
@@ -646,9 +767,7 @@ void ChainStreamParser::Impl::endSpan()
     case SpanKind::Element:
         if (arrayKind == ArrayKind::Chain) {
             chainElement(value);
-            last.clear();
-            last.append(span.data(), span.size());
-            lastInPiece = nullptr;
+            recent.copy(span.data(), span.size());
         }
         state = State::ArrayNext;
         return;
@@ -771,8 +890,7 @@ void ChainStreamParser::Impl::outOfMemory()
     std::string().swap(span);
     held.release();
     scratch.release();
-    last.release();
-    lastInPiece = nullptr;
+    recent.release();
     std::vector<ChainRules::Match>().swap(matches);
     found = QList<Transaction>();
     deepParser = dom::parser();
@@ -819,13 +937,10 @@ void ChainStreamParser::Impl::elementRead(const char *bytes, std::size_t size, b
     }
     if (arrayKind == ArrayKind::Chain) {
         lastBlockSize = size;
-        if (inPiece) {
-            lastInPiece = bytes;
-            lastInPieceSize = size;
-        } else {
-            last.swap(held);
-            lastInPiece = nullptr;
-        }
+        if (inPiece)
+            recent.view(bytes, size);
+        else
+            recent.take(held);
     }
     state = State::ArrayNext;
 }
@@ -969,8 +1084,9 @@ ChainStreamResult ChainStreamParser::Impl::finish()
     result.ruleError = ruleError;
     result.from = from;
     result.firstPreviousHash = firstPreviousHash;
-    if (blocks)
-        result.lastBlock = QByteArray(last.data(), qsizetype(last.size()));
+    const std::string_view last = recent.last();
+    result.lastBlock = QByteArray(last.data(), qsizetype(last.size()));
+    result.recentHashes = recent.hashes();
     if (!ruleError)
         result.transactions = std::move(found);
     return result;

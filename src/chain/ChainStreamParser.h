@@ -19,7 +19,9 @@ struct ChainStreamResult {
     std::optional<quint64> from;           // root member "from" (the first one) when it is a non-negative integer
     QByteArray firstPreviousHash;          // the first block's "previous_hash" when it is a text, else empty
     QByteArray lastBlock;                  // the exact bytes of the last element of "chain"; empty for an empty chain
-    std::vector<QByteArray> recentHashes;  // sha256 hex of the last blocks' bytes, oldest first
+    // Lowercase hex SHA-256 of the exact bytes of each of the last min(blocks, 32) elements of
+    // "chain", oldest first: the last one is that of lastBlock.
+    std::vector<QByteArray> recentHashes;
 };
 
 // What one answer may make the parser hold. Passing a cap fails the answer (see finish()).
@@ -29,6 +31,8 @@ struct ChainStreamLimits {
     // One string (quotes included) or number held on its own: a key, a member's value, a scalar
     // element of an array. Those inside a container count towards that container's bytes.
     std::size_t maxValueBytes = std::size_t(64) << 10;
+    // The last blocks' bytes kept for recentHashes; beyond this the oldest are hashed at once.
+    std::size_t recentBlockBytes = std::size_t(32) << 20;
 };
 
 // Reads a node's "/chain" answer while it arrives, in pieces of any size, and gives what
@@ -38,8 +42,8 @@ struct ChainStreamLimits {
 // scanner of their own, and each element is read alone and dropped, a block of the usual shape by
 // PlainBlockReader, anything else by simdjson DOM (one parser kept) and ChainRules. What is held at
 // a time is one element (or one member value of the root object that is not an array, or one
-// element of such an array), the own transactions found so far and the last block's bytes, each
-// bounded by ChainStreamLimits.
+// element of such an array), the own transactions found so far and the last 32 blocks' bytes (or
+// hashes), each bounded by ChainStreamLimits.
 //
 // Syntax failures match the whole-body parse exactly, including its order: a UTF-8, unescaped
 // character or unclosed string failure anywhere in the body is reported before any structural one;

@@ -2,6 +2,7 @@
 #include "chain/ChainStreamParser.h"
 #include "platform/AppError.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <simdjson.h>
@@ -218,6 +219,8 @@ private slots:
     void capsHoldNothingMore();
     void outOfMemory_data();
     void outOfMemory();
+    void recentHashes_data();
+    void recentHashes();
 };
 
 void TestChainStreamParser::sameAsWholeBodyScan_data()
@@ -702,6 +705,64 @@ void TestChainStreamParser::outOfMemory()
     QCOMPARE(parser.bytesFed(), std::size_t(body.size()));
     const MemoryCeiling ceiling(64 << 10);
     QCOMPARE(outcome(parser), QStringLiteral("error: FormatException: out of memory reading the chain"));
+}
+
+void TestChainStreamParser::recentHashes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("blocks");
+    QTest::addColumn<std::size_t>("budget");  // bytes kept for the hashes
+
+    const std::size_t kDefault = ChainStreamLimits{}.recentBlockBytes;
+    QList<QByteArray> few{json("{'index':1,'previous_hash':'00','transactions':[]}"), json("{}"), json("{ 'a' : [ 1 , 2 ] }")};
+    QList<QByteArray> many;
+    for (int i = 0; i < 45; ++i) {
+        switch (i % 5) {
+        case 0: many << json("{'index':%1,'transactions':[{'transaction':{'sender':'me','recipient':'a','amount':1.5,'timestamp':1,'transaction_id':'t'}}]}").replace("%1", QByteArray::number(i)); break;
+        case 1: many << json("{'escaped':'\\u00e9%1'}").replace("%1", QByteArray::number(i)); break;
+        case 2: many << json("{'p':'") + QByteArray(300 + i * 40, 'a' + char(i % 26)) + json("'}"); break;
+        case 3: many << json("{'m':[{},[%1],{'n':null}]}").replace("%1", QByteArray::number(i)); break;
+        default: many << json("{ 'index' : %1 }").replace("%1", QByteArray::number(i)); break;
+        }
+    }
+    QTest::newRow("fewer than 32 blocks") << few << kDefault;
+    QTest::newRow("exactly 32 blocks") << many.mid(0, 32) << kDefault;
+    QTest::newRow("more than 32 blocks") << many << kDefault;
+    QTest::newRow("more than 32 blocks, hashed early") << many << std::size_t(1024);
+    QTest::newRow("scalar and array elements") << QList<QByteArray>{json("'x'"), "[1]", "5", json("{}")} << kDefault;
+}
+
+void TestChainStreamParser::recentHashes()
+{
+    QFETCH(QList<QByteArray>, blocks);
+    QFETCH(std::size_t, budget);
+
+    // Spaces between the blocks are no block's bytes.
+    QByteArray body = json("{'from':7,'chain':[ ");
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        body += (i ? " ,\n" : "") + blocks[i];
+    body += json("\n],'length':9}");
+    std::vector<QByteArray> want;
+    for (qsizetype i = std::max<qsizetype>(0, blocks.size() - 32); i < blocks.size(); ++i)
+        want.push_back(QCryptographicHash::hash(blocks[i], QCryptographicHash::Sha256).toHex());
+
+    ChainStreamLimits limits;
+    limits.recentBlockBytes = budget;
+    const auto check = [&](const QList<qsizetype> &cuts) {
+        ChainStreamParser parser(kOwn, 0, limits);
+        feed(parser, body, cuts);
+        const ChainStreamResult r = parser.finish();
+        return r.recentHashes == want && r.lastBlock == blocks.last();
+    };
+    QVERIFY(check({}));
+    QVERIFY(check(everyByte(body)));
+    for (qsizetype piece : {7, 100, 1000}) {
+        QList<qsizetype> cuts;
+        for (qsizetype at = piece; at < body.size(); at += piece)
+            cuts << at;
+        QVERIFY2(check(cuts), qPrintable(QStringLiteral("pieces of %1").arg(piece)));
+    }
+    for (qsizetype cut = 1; cut < body.size(); ++cut)
+        QVERIFY2(check({cut}), qPrintable(QStringLiteral("cut at %1").arg(cut)));
 }
 
 QTEST_GUILESS_MAIN(TestChainStreamParser)
