@@ -19,12 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         const std::size_t blocks = scanner.parse(body);
         body.fill('\0'); // the scan must not read the body after parse()
-        const QList<Transaction> own_transactions = scanner.collect(own);
+        const quint64 firstBlock = size % 3 == 0 ? 0 : quint64(size) * 977;
+        const QList<Transaction> own_transactions = scanner.collect(own, firstBlock);
+        quint64 previous = firstBlock + 1;
         for (const Transaction &tx : own_transactions) {
             fuzzCheck(tx.sender() == own || tx.recipient() == own, "a collected transaction is the own address's");
             fuzzCheck(tx.isSent() == (tx.sender() == own), "sent means the own address is the sender");
+            fuzzCheck(tx.block() >= previous && tx.block() <= firstBlock + blocks, "blocks in order, within the chain");
+            previous = tx.block();
+            fuzzCheck(tx.hasTime() == tx.timestamp().isValid(), "a known time makes a date");
         }
-        (void)blocks;
     } catch (const FormatError &) {
     }
     return 0;
