@@ -42,8 +42,8 @@ struct ChainStreamLimits {
 // scanner of their own, and each element is read alone and dropped, a block of the usual shape by
 // PlainBlockReader, anything else by simdjson DOM (one parser kept) and ChainRules. What is held at
 // a time is one element (or one member value of the root object that is not an array, or one
-// element of such an array), the own transactions found so far and the last 32 blocks' bytes (or
-// hashes), each bounded by ChainStreamLimits.
+// element of such an array) and the last 32 blocks' bytes (or hashes), bounded by
+// ChainStreamLimits, and the own transactions found so far.
 //
 // Syntax failures match the whole-body parse exactly, including its order: a UTF-8, unescaped
 // character or unclosed string failure anywhere in the body is reported before any structural one;
