@@ -28,6 +28,24 @@
             <numerusform>Knoten uneinig: %1 liegt %2 Blöcke zurück.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Nodes disagree: %1 did not answer.</source>
+        <translation>Knoten uneinig: %1 hat nicht geantwortet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks behind on another chain.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Block zurück.</numerusform>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Blöcke zurück.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 gibt an, %2 Block voraus zu sein, hat aber nicht geantwortet.</numerusform>
+            <numerusform>Knoten uneinig: %1 gibt an, %2 Blöcke voraus zu sein, hat aber nicht geantwortet.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CreatePasswordScreen</name>

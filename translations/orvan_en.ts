@@ -17,6 +17,20 @@
             <numerusform>Nodes disagree: %1 is %2 blocks behind.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks behind on another chain.</source>
+        <translation>
+            <numerusform>Nodes disagree: %1 is %2 block behind on another chain.</numerusform>
+            <numerusform>Nodes disagree: %1 is %2 blocks behind on another chain.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</source>
+        <translation>
+            <numerusform>Nodes disagree: %1 says it is %2 block ahead but did not answer.</numerusform>
+            <numerusform>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>LoadWalletScreen</name>
