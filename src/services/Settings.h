@@ -21,12 +21,14 @@ struct Settings {
     QString tunnelDomain = QStringLiteral("trycloudflare.com");
 
     // A request moving less than 1 KiB per second for requestTimeout, or taking longer than
-    // requestDeadline in all, is given up.
+    // requestDeadline in all, is given up; a streamed chain read that keeps moving has no
+    // deadline.
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
     std::chrono::milliseconds requestDeadline{std::chrono::minutes(2)};
     std::chrono::milliseconds nodeUpdateInterval{std::chrono::seconds(300)};
     std::chrono::milliseconds walletRefreshInterval{std::chrono::seconds(30)};
-    // A node that has not given its whole chain by then has the next node asked as well.
+    // A chain read that has moved no byte for this long, or far less than the link has shown,
+    // has the next node asked as well; a node's tail that proves it holds our tip gets as long.
     std::chrono::milliseconds chainHedgeAfter{std::chrono::seconds(3)};
     // A node's list of nodes or its tip is a few bytes: a node that has not given it whole by
     // then fails that request (and rests), so a trickling node cannot hold up a refresh.
