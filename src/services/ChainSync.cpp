@@ -356,6 +356,8 @@ bool ChainSync::forget()
     m_savedTip = {};
     m_wholeChains.clear();
     m_wholeOnly.clear();
+    m_nodes.setConfirmation({}); // they spoke of the chain of the account that left
+    m_nodes.setDisagreement({});
     return m_file.remove();
 }
 
