@@ -14,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    // libcurl would write every TLS session's keys to the file it names.
+    qunsetenv("SSLKEYLOGFILE");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orvan"));
     QApplication::setApplicationName(QStringLiteral("OrvanWallet"));

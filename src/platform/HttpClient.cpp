@@ -153,6 +153,28 @@ struct Outcome {
     std::optional<std::string> failure;
 };
 
+// Whether the transfer failed at the proxy itself rather than at the server behind it.
+bool proxyFailed(CURL *curl, CURLcode result)
+{
+    if (result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT)
+        return true;
+    if (result != CURLE_PROXY)
+        return false;
+    long code = CURLPX_OK;
+    curl_easy_getinfo(curl, CURLINFO_PROXY_ERROR, &code);
+    switch (code) {
+    // The proxy answered but could not reach the server: that is the server's failure.
+    case CURLPX_REPLY_CONNECTION_REFUSED:
+    case CURLPX_REPLY_HOST_UNREACHABLE:
+    case CURLPX_REPLY_NETWORK_UNREACHABLE:
+    case CURLPX_REPLY_TTL_EXPIRED:
+    case CURLPX_RESOLVE_HOST:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 // Keys travel in request bodies: plain http is allowed only to this computer.
@@ -172,8 +194,59 @@ HttpClient::HttpClient(Options options, QObject *parent) : QObject(parent), m_op
 
 HttpClient::~HttpClient()
 {
-    m_closing = true;
+    {
+        std::lock_guard lock(m_proxyMutex);
+        m_closing = true;
+    }
+    m_proxyChanged.notify_all();
     m_pool.waitForDone();
+}
+
+void HttpClient::setProxy(Proxy proxy)
+{
+    {
+        std::lock_guard lock(m_proxyMutex);
+        m_proxy = std::move(proxy);
+        m_proxyHeld = false;
+        m_refusal.clear();
+    }
+    m_proxyChanged.notify_all();
+}
+
+Proxy HttpClient::proxy() const
+{
+    std::lock_guard lock(m_proxyMutex);
+    return m_proxy;
+}
+
+void HttpClient::holdForProxy(Proxy proxy)
+{
+    std::lock_guard lock(m_proxyMutex);
+    m_proxy = std::move(proxy);
+    m_proxyHeld = true;
+    m_refusal.clear();
+}
+
+void HttpClient::refuseAll(QString reason)
+{
+    {
+        std::lock_guard lock(m_proxyMutex);
+        m_refusal = std::move(reason);
+        m_proxyHeld = false;
+    }
+    m_proxyChanged.notify_all();
+}
+
+// The proxy for a transfer about to start, once it is known.
+Proxy HttpClient::currentProxy() const
+{
+    std::unique_lock lock(m_proxyMutex);
+    const bool known = m_proxyChanged.wait_for(lock, m_options.timeout, [this] { return !m_proxyHeld || m_closing; });
+    if (!m_refusal.isEmpty())
+        throw NetworkError(m_refusal.toStdString());
+    if (!known || m_closing)
+        throw NetworkError(("Proxy not reachable: " + m_proxy.address()).toStdString());
+    return m_proxy;
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(QString url, QByteArray ifNoneMatch, std::chrono::milliseconds deadline)
@@ -221,6 +294,13 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
                                  const std::atomic<bool> *cancelled, const BodyStream *stream,
                                  std::chrono::milliseconds deadline) const
 {
+    const Proxy proxy = currentProxy();
+    // Plain http carries keys and words: through a proxy only while it stays on this computer.
+    if (proxy.isSet() && QUrl(url).scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+        !isLoopbackHost(proxy.host))
+        throw NetworkError(("Refused to send " + url + " through the proxy " + proxy.address() +
+                            ": plain http would leave this computer")
+                               .toStdString());
     CURL *curl = threadHandle();
     Transfer transfer;
     transfer.curl = curl;
@@ -236,6 +316,21 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Set on every transfer, so neither http_proxy, ALL_PROXY nor no_proxy has a say.
+    const QByteArray proxyUrl = proxy.curlUrl().toUtf8();
+    const QByteArray proxyUser = proxy.user.toUtf8();
+    const QByteArray proxyPassword = proxy.password.toUtf8();
+    if (proxy.isSet()) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxyUrl.constData());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
+        if (!proxy.user.isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+        }
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    }
     // Redirects are answers like any other status: following one could leave loopback.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     const auto overall = deadline.count() > 0 ? std::min(deadline, m_options.deadline) : m_options.deadline;
@@ -271,6 +366,8 @@ HttpResponse HttpClient::perform(const QString &url, const QByteArray *jsonBody,
     if (transfer.tooLarge)
         throw NetworkError("The answer of " + url.toStdString() + " is larger than " +
                            std::to_string(transfer.streaming ? transfer.streamCap : transfer.cap) + " bytes");
+    if (proxy.isSet() && proxyFailed(curl, result))
+        throw NetworkError(("Proxy not reachable: " + proxy.address()).toStdString());
     if (result == CURLE_OPERATION_TIMEDOUT)
         throw NetworkError(("No complete answer from " + url.toStdString() + " in time: " +
                             (error[0] ? error : curl_easy_strerror(result))));

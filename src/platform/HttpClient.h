@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Proxy.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
@@ -7,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 struct HttpResponse {
     int status = 0;
@@ -22,6 +26,10 @@ struct HttpResponse {
 // slow answer never holds the UI thread. Any status is an answer; every transport failure (no
 // connection, a cut or reset transfer, a deadline, a node below the minimum rate, a refused
 // address, an oversized body) raises NetworkError.
+//
+// Every transfer goes through the chosen proxy, loopback ones too, or through none: the
+// environment's proxy variables are never used. While a proxy is chosen nothing goes direct;
+// a proxy that cannot be reached fails the request with "Proxy not reachable: HOST:PORT".
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +55,17 @@ public:
     static bool allowsUrl(const QString &url);
     // Cuts the transfers still running and waits for their threads.
     ~HttpClient() override;
+
+    // Applies to every transfer that starts from now on, on any thread; no proxy (the default)
+    // goes straight to the servers.
+    void setProxy(Proxy proxy);
+    Proxy proxy() const;
+    // Until the next setProxy, transfers wait (each at most its connection timeout, then
+    // failing as an unreachable proxy): used while the proxy's password is being read.
+    void holdForProxy(Proxy proxy);
+    // Every request fails with `reason` and nothing goes out, until the next setProxy: a proxy
+    // setting that cannot be used must not mean going direct.
+    void refuseAll(QString reason);
 
     // `ifNoneMatch`, when given, goes out as If-None-Match (an unchanged answer comes back 304).
     // `deadline`, when given and shorter, replaces the client's for this request.
@@ -79,7 +98,14 @@ private:
     QCoro::Task<HttpResponse> send(QString url, QByteArray body, bool post, QByteArray ifNoneMatch,
                                    std::chrono::milliseconds deadline = {});
 
+    Proxy currentProxy() const;
+
     Options m_options;
     std::atomic<bool> m_closing{false};
+    mutable std::mutex m_proxyMutex;
+    mutable std::condition_variable m_proxyChanged;
+    Proxy m_proxy;
+    bool m_proxyHeld = false;
+    QString m_refusal;
     QThreadPool m_pool;
 };

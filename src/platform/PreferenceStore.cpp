@@ -12,6 +12,11 @@ QString prefKeyName(PrefKey key)
     case PrefKey::chosenNodes: return QStringLiteral("chosenNodes");
     case PrefKey::autoLockMinutes: return QStringLiteral("autoLockMinutes");
     case PrefKey::language: return QStringLiteral("language");
+    case PrefKey::proxyKind: return QStringLiteral("proxyKind");
+    case PrefKey::proxyHost: return QStringLiteral("proxyHost");
+    case PrefKey::proxyPort: return QStringLiteral("proxyPort");
+    case PrefKey::proxyUser: return QStringLiteral("proxyUser");
+    case PrefKey::proxyPassword: return QStringLiteral("proxyPassword");
     }
     Q_UNREACHABLE();
 }

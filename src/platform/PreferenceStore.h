@@ -11,14 +11,25 @@
 // privateKey and passkey live in the CredentialStore, the others in the PreferenceStore.
 // chosenNodes: the node list as the user last edited it (absent: the defaults), which every start
 // goes back to. language: the interface's language code, "" (or absent) follows the system.
+// proxy*: the proxy choice (ProxyChoice); its password, proxyPassword, is a secret and lives in
+// the CredentialStore.
 enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, chosenNodes, autoLockMinutes,
-                     language };
+                     language, proxyKind, proxyHost, proxyPort, proxyUser, proxyPassword };
 
 inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
                                          PrefKey::password,   PrefKey::privateKey,
                                          PrefKey::publicKey,  PrefKey::passkey,
                                          PrefKey::chosenNodes, PrefKey::autoLockMinutes,
-                                         PrefKey::language};
+                                         PrefKey::language,    PrefKey::proxyKind,
+                                         PrefKey::proxyHost,   PrefKey::proxyPort,
+                                         PrefKey::proxyUser,   PrefKey::proxyPassword};
+
+// Choices of the person at this computer rather than of the account: a logout keeps them.
+inline constexpr bool isComputerChoice(PrefKey key)
+{
+    return key == PrefKey::language || key == PrefKey::proxyKind || key == PrefKey::proxyHost ||
+           key == PrefKey::proxyPort || key == PrefKey::proxyUser || key == PrefKey::proxyPassword;
+}
 
 QString prefKeyName(PrefKey key);
 

@@ -43,9 +43,9 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
                          co_return;
                      }});
     steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the preferences")), [&preferences, defaultNodes]() -> QCoro::Task<void> {
-                         // The language is the person's, not the account's: it stays.
+                         // The language and the proxy are the person's, not the account's: they stay.
                          for (const PrefKey key : kAllPrefKeys)
-                             if (key != PrefKey::language)
+                             if (!isComputerChoice(key))
                                  preferences.remove(key);
                          // As at start-up, so that an account set up next in this run can load.
                          NodeList::restoreStartList(preferences, defaultNodes);

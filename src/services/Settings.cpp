@@ -45,6 +45,7 @@ Settings Settings::fromEnvironment()
         settings.autoLockAfter = *lock;
         settings.autoLockFromEnvironment = true;
     }
+    settings.proxyFromEnvironment = env.value(QStringLiteral("ORVAN_PROXY")).trimmed();
     return settings;
 }
 

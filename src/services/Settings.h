@@ -11,7 +11,8 @@ class PreferenceStore;
 
 // The application's fixed settings. The compiled defaults point at the devnet on this computer;
 // ORVAN_NODE_URLS (comma-separated, in order), ORVAN_KEY_SERVICE_URL and ORVAN_PHRASE_SERVICE_URL
-// override them, and ORVAN_AUTO_LOCK_MINUTES the auto-lock period (0 turns it off).
+// override them, ORVAN_AUTO_LOCK_MINUTES the auto-lock period (0 turns it off) and ORVAN_PROXY
+// the proxy (socks5h://HOST:PORT).
 struct Settings {
     QStringList defaultNodeUrls{QStringLiteral("http://127.0.0.1:47101"),
                                 QStringLiteral("http://127.0.0.1:47102")};
@@ -44,6 +45,9 @@ struct Settings {
     std::chrono::milliseconds autoLockAfter{std::chrono::minutes(15)};
     // ORVAN_AUTO_LOCK_MINUTES decided autoLockAfter; the stored choice then has no say.
     bool autoLockFromEnvironment = false;
+    // ORVAN_PROXY as given (it may hold a password: never written out); when not empty it
+    // decides the proxy and the stored choice has no say.
+    QString proxyFromEnvironment;
     // The mining node's accounts file (KeyFile). Decided once at start and handed to the node
     // too, so both keep to one file whatever appears in the working folder meanwhile; empty,
     // no account can be stored in it.

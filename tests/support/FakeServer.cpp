@@ -27,7 +27,7 @@ FakeServer::FakeServer(bool resetsConnections) : m_server(std::make_unique<httpl
         Reply reply{404, R"({"error":"not found"})"};
         {
             std::unique_lock lock(m_mutex);
-            Request recorded{request.method, request.path, request.body, {}, request.target};
+            Request recorded{request.method, request.path, request.body, {}, request.target, request.remote_addr};
             for (const auto &[key, value] : request.headers)
                 recorded.headers.emplace(key, value);
             m_requests.push_back(std::move(recorded));

@@ -46,6 +46,7 @@ public:
         std::string body;
         std::multimap<std::string, std::string> headers;
         std::string target; // the path with its query
+        std::string remoteAddress; // where the connection came from
         bool hasHeader(const std::string &name) const;
         std::string header(const std::string &name) const;
     };

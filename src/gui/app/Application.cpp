@@ -4,6 +4,7 @@
 #include "gui/app/MyApp.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
+#include "platform/ProxySetting.h"
 #include "services/NodeList.h"
 
 #include <QDir>
@@ -34,6 +35,8 @@ void registerPlatformPlugins(const PreferenceStore &preferences)
 Application::Application(AppContext context)
 {
     PreferenceStore &preferences = context.preferences;
+    // Before anything can make a request.
+    applyStartProxy(context.http, preferences, context.credentials, context.settings.proxyFromEnvironment);
     m_language = Language::install(preferences);
     context.settings.useStoredAutoLock(preferences);
     NodeList::restoreStartList(preferences, context.settings.defaultNodeUrls);

@@ -12,7 +12,8 @@ class PreferenceStore;
 // preference store); a failure is one diagnostic line and start-up goes on.
 void registerPlatformPlugins(const PreferenceStore &preferences);
 
-// The start-up sequence after the preference store is open: install the interface's language,
+// The start-up sequence after the preference store is open: apply the proxy, install the
+// interface's language,
 // take the stored auto-lock choice,
 // seed the node list, read whether an account exists, build the registry and the root view.
 class Application {

@@ -606,6 +606,7 @@ private slots:
         QTRY_VERIFY(isLoaded(window.cubit()));
         runTask(window.wallet.credentials.writeList(PrefKey::passkey, {"abandon", "art"}));
         window.wallet.preferences.setString(PrefKey::password, "record");
+        window.wallet.preferences.setString(PrefKey::proxyKind, "tor");
         window.writeAccounts();
         QVERIFY(QFile::exists(window.wallet.settings.chainStateFile)); // the account's history
         QCOMPARE(window.labels().setLabel(W::kOwn, "t1", "Rent"), QString());
@@ -622,6 +623,8 @@ private slots:
         QCOMPARE(runTask(window.wallet.credentials.read(PrefKey::privateKey)), std::nullopt);
         QCOMPARE(runTask(window.wallet.credentials.read(PrefKey::passkey)), std::nullopt);
         QCOMPARE(*window.wallet.preferences.stringList(PrefKey::nodes), window.wallet.settings.defaultNodeUrls);
+        // The proxy is the computer's: a logout must not turn the next requests direct.
+        QCOMPARE(window.wallet.preferences.string(PrefKey::proxyKind), "tor");
         // The refresh that keeps running looks for no account until one is stored again.
         QVERIFY(window.cubit().walletService().publicKey().isEmpty());
 
