@@ -326,6 +326,10 @@
         <source>Exit</source>
         <translation>Beenden</translation>
     </message>
+    <message>
+        <source>Network settings</source>
+        <translation>Netzwerkeinstellungen</translation>
+    </message>
 </context>
 <context>
     <name>MessageBar</name>
@@ -477,6 +481,88 @@
     <message>
         <source>Received %1 OVN</source>
         <translation>%1 OVN empfangen</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSection</name>
+    <message>
+        <source>Every request of the wallet (nodes, key service, phrase service) goes through the proxy chosen here, and the proxy looks up the server names. While the proxy cannot be reached, nothing is sent.</source>
+        <translation>Jede Anfrage der Wallet (Knoten, Schlüsseldienst, Phrasendienst) geht über den hier gewählten Proxy, und der Proxy löst die Servernamen auf. Solange der Proxy nicht erreichbar ist, wird nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Send the wallet&apos;s requests through</source>
+        <translation>Anfragen der Wallet senden über</translation>
+    </message>
+    <message>
+        <source>No proxy</source>
+        <translation>Kein Proxy</translation>
+    </message>
+    <message>
+        <source>SOCKS5 proxy</source>
+        <translation>SOCKS5-Proxy</translation>
+    </message>
+    <message>
+        <source>Tor (port %1)</source>
+        <translation>Tor (Port %1)</translation>
+    </message>
+    <message>
+        <source>Tor Browser (port %1)</source>
+        <translation>Tor-Browser (Port %1)</translation>
+    </message>
+    <message>
+        <source>Proxy host</source>
+        <translation>Proxy-Host</translation>
+    </message>
+    <message>
+        <source>Proxy port</source>
+        <translation>Proxy-Port</translation>
+    </message>
+    <message>
+        <source>User name (optional)</source>
+        <translation>Benutzername (optional)</translation>
+    </message>
+    <message>
+        <source>Password (optional)</source>
+        <translation>Passwort (optional)</translation>
+    </message>
+    <message>
+        <source>Use this proxy</source>
+        <translation>Diesen Proxy verwenden</translation>
+    </message>
+    <message>
+        <source>Tor does not reach services on this computer, such as the devnet: with Tor chosen, requests to them fail.</source>
+        <translation>Tor erreicht keine Dienste auf diesem Computer, etwa das Devnet: Mit Tor schlagen Anfragen an sie fehl.</translation>
+    </message>
+    <message>
+        <source>Set by ORVAN_PROXY in the environment.</source>
+        <translation>Durch ORVAN_PROXY in der Umgebung festgelegt.</translation>
+    </message>
+    <message>
+        <source>The proxy choice could not be saved; it holds until the wallet closes.</source>
+        <translation>Die Proxy-Wahl konnte nicht gespeichert werden; sie gilt, bis die Wallet geschlossen wird.</translation>
+    </message>
+    <message>
+        <source>Requests now go straight to the servers.</source>
+        <translation>Anfragen gehen jetzt direkt an die Server.</translation>
+    </message>
+    <message>
+        <source>Requests now go through %1.</source>
+        <translation>Anfragen gehen jetzt über %1.</translation>
+    </message>
+    <message>
+        <source>Enter the proxy&apos;s host and a port from 1 to 65535.</source>
+        <translation>Geben Sie den Host des Proxys und einen Port von 1 bis 65535 ein.</translation>
+    </message>
+    <message>
+        <source>The proxy password could not be kept in the keyring; it holds until the wallet closes. %1</source>
+        <translation>Das Proxy-Passwort konnte nicht im Schlüsselbund abgelegt werden; es gilt, bis die Wallet geschlossen wird. %1</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkSettingsScreen</name>
+    <message>
+        <source>Network settings</source>
+        <translation>Netzwerkeinstellungen</translation>
     </message>
 </context>
 <context>
@@ -1113,6 +1199,10 @@
     <message>
         <source>The language could not be saved.</source>
         <translation>Die Sprache konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Netzwerk</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,7 @@
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/MainMenuScreen.h"
 #include "gui/onboarding/OnboardingScreen.h"
+#include "gui/settings/NetworkSettingsScreen.h"
 #include "gui/settings/SettingsScreen.h"
 #include "gui/wallet/NodeStatus.h"
 #include "gui/wallet/QRScannerScreen.h"
@@ -33,6 +34,7 @@
 #include "wallet/WalletCubit.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -188,6 +190,12 @@ inline void forEachScreen(const std::function<void(const char *name, Builder bui
         w.open(new SettingsScreen(w.context()));
         w.find<QAbstractButton>("showPhraseButton")->click();
         w.find<QAbstractButton>("changePasswordButton")->click();
+    });
+    add("network settings, SOCKS5", [](World &w) {
+        w.open(new NetworkSettingsScreen(w.context()));
+        auto *choice = w.find<QComboBox>("proxyChoice");
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
     });
     add("message bar", [](World &w) {
         w.open(new QWidget);

@@ -5,6 +5,7 @@
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
 #include "gui/app/Theme.h"
+#include "gui/settings/NetworkSettingsScreen.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/ScreenScaffold.h"
 
@@ -63,6 +64,12 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
     auto *load = menuButton("loadWalletButton", tr("Load Existing Wallet"), columnWidget);
     connect(load, &QPushButton::clicked, this, [this] { m_context.navigator.push(new LoadWalletScreen(m_context)); });
     column->addWidget(load);
+    column->addSpacing(16);
+    // Before the first request, so that even it can go through a proxy.
+    auto *network = menuButton("networkSettingsButton", tr("Network settings"), columnWidget);
+    connect(network, &QPushButton::clicked, this,
+            [this] { m_context.navigator.push(new NetworkSettingsScreen(m_context)); });
+    column->addWidget(network);
     column->addSpacing(16);
     auto *exit = menuButton("exitButton", tr("Exit"), columnWidget);
     exit->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"

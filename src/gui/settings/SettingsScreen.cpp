@@ -7,6 +7,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
+#include "gui/settings/NetworkSection.h"
 #include "gui/settings/NodeListSection.h"
 #include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/Icons.h"
@@ -168,6 +169,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent) : QWidge
     addSection(tr("Recovery phrase"), buildRecoverySection());
     addSection(tr("Change password"), buildPasswordSection());
     addSection(tr("Nodes"), new NodeListSection(m_context.registry.get<WalletCubit>().walletService()));
+    addSection(tr("Network"), new NetworkSection(m_context));
     addSection(tr("Auto-lock"), buildAutoLockSection());
     addSection(tr("Language"), buildLanguageSection());
 }

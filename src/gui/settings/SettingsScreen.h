@@ -12,7 +12,7 @@ class QPushButton;
 class QVBoxLayout;
 
 // The wallet's settings, a column of sections under headings: Recovery phrase, Change password,
-// Nodes, Auto-lock, Language.
+// Nodes, Network, Auto-lock, Language.
 //
 // The recovery words are shown only after the password is checked against the record, and they
 // leave the screen, as do the typed passwords, when it hides (going back, or the wallet locking).

@@ -204,6 +204,7 @@ private slots:
         QTest::addColumn<bool>("windowOpen");
         QTest::newRow("create") << "createWalletButton" << false << "CreateWalletScreen" << 2 << true;
         QTest::newRow("load") << "loadWalletButton" << false << "LoadWalletScreen" << 2 << true;
+        QTest::newRow("network") << "networkSettingsButton" << false << "NetworkSettingsScreen" << 2 << true;
         QTest::newRow("exit uncovers an older menu") << "exitButton" << true << "MainMenuScreen" << 1 << true;
         QTest::newRow("exit as the only screen closes") << "exitButton" << false << "" << 1 << false;
     }

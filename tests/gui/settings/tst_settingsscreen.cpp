@@ -5,6 +5,7 @@
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
 #include "gui/wallet/WalletScreen.h"
+#include "platform/ProxySetting.h"
 #include "services/PasswordRecord.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
@@ -31,6 +32,7 @@ const QString kNewPassword = QStringLiteral("staple battery");
 const QString kWrong = QStringLiteral("not the password");
 const QString kIncorrect = QStringLiteral("Incorrect password. Please try again.");
 const QString kSaved = QStringLiteral("Your new password is saved.");
+const QString kProxyPassword = QStringLiteral("proxy pass phrase");
 
 // The application over a fake node with an account whose secrets are in the real Secret Service
 // (a test collection of its own), opened on the wallet home.
@@ -149,7 +151,7 @@ private slots:
     void init() { m_diag = std::make_unique<DiagCapture>(); }
     void cleanup()
     {
-        QStringList secrets{WalletFixture::kPrivateKey, kPassword, kNewPassword, kWrong};
+        QStringList secrets{WalletFixture::kPrivateKey, kPassword, kNewPassword, kWrong, kProxyPassword};
         for (qsizetype i = 0; i + 3 <= kWords.size(); ++i)
             secrets << kWords.mid(i, 3).join(u' ') << kWords.mid(i, 3).join(QStringLiteral("\",\""));
         const QString output = m_diag->lines().join(u'\n');
@@ -398,6 +400,74 @@ private slots:
         QTRY_COMPARE(s.messages().currentText(), "The new language shows from the next start.");
         QTest::keyClick(choice, Qt::Key_Home);
         QCOMPARE(PreferenceStore(s.wallet.dir.filePath("preferences.ini")).string(PrefKey::language), "");
+    }
+
+    // A proxy choice applies to the next request at once and is kept for the next start; the
+    // SOCKS password goes to the keyring, never to the preferences file or the output.
+    void proxyChoiceIsAppliedAndKept_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("address"); // what the client then uses; empty: no proxy
+        QTest::newRow("tor") << "Tor (port 9050)" << "127.0.0.1:9050";
+        QTest::newRow("tor browser") << "Tor Browser (port 9150)" << "127.0.0.1:9150";
+        QTest::newRow("socks5 with a password") << "SOCKS5 proxy" << "proxy.example:1080";
+        QTest::newRow("back to none") << "No proxy" << "";
+    }
+    void proxyChoiceIsAppliedAndKept()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, address);
+        SettingsWindow s;
+        s.wallet.http.setProxy({QStringLiteral("127.0.0.1"), 9050, {}, {}});
+        s.openSettings();
+        auto *box = s.find<QComboBox>("proxyChoice");
+        QVERIFY(box->isEnabled());
+        const int index = box->findText(choice);
+        QVERIFY(index >= 0);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        const bool socks = choice == "SOCKS5 proxy";
+        QCOMPARE(s.find("proxyHostField")->isVisible(), socks);
+        if (socks) {
+            s.type("proxyHostField", "proxy.example");
+            s.type("proxyPortField", "1080");
+            s.type("proxyUserField", "me");
+            s.type("proxyPasswordField", kProxyPassword);
+            s.click("proxyApplyButton");
+            QTRY_COMPARE(s.messages().currentText(), "Requests now go through proxy.example:1080.");
+            QCOMPARE(s.wallet.http.proxy().password, kProxyPassword);
+            QCOMPARE(runTask(s.keyring.read(PrefKey::proxyPassword)), kProxyPassword);
+            QVERIFY(s.find<QLineEdit>("proxyPasswordField")->text().isEmpty());
+        }
+        QCOMPARE(s.wallet.http.proxy().isSet() ? s.wallet.http.proxy().address() : QString(), address);
+
+        // The next start takes it up, password included, before any request.
+        s.wallet.http.setProxy({});
+        s.wallet.preferences.sync();
+        s.start();
+        if (socks)
+            QTRY_COMPARE(s.wallet.http.proxy().password, kProxyPassword);
+        QCOMPARE(s.wallet.http.proxy().isSet() ? s.wallet.http.proxy().address() : QString(), address);
+        s.openSettings();
+        QCOMPARE(s.find<QComboBox>("proxyChoice")->currentText(), choice);
+        QFile stored(s.wallet.dir.filePath("preferences.ini"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QVERIFY(!stored.readAll().contains(kProxyPassword.toUtf8()));
+        runTask(s.keyring.remove(PrefKey::proxyPassword));
+    }
+
+    // ORVAN_PROXY outranks the stored choice, and the control says so without showing it.
+    void environmentOverridesProxy()
+    {
+        ScopedEnv env;
+        env.set("ORVAN_PROXY", "socks5h://127.0.0.1:9150");
+        SettingsWindow s(true, Settings::fromEnvironment());
+        ProxyChoice{ProxyChoice::Kind::tor, {}, ProxyChoice::kTorPort, {}}.store(s.wallet.preferences);
+        s.start();
+        QCOMPARE(s.wallet.http.proxy().address(), "127.0.0.1:9150");
+        s.openSettings();
+        QVERIFY(!s.find<QComboBox>("proxyChoice")->isEnabled());
+        QVERIFY(s.find("proxyNote")->isVisible());
     }
 
 private:
