@@ -1,5 +1,6 @@
 #include "gui/app/Application.h"
 #include "gui/app/MyApp.h"
+#include "platform/CoreDumps.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any secret is in memory: a crash must not write the key or the words to a core file.
+    disableCoreDumps();
     // libcurl would write every TLS session's keys to the file it names.
     qunsetenv("SSLKEYLOGFILE");
     QApplication app(argc, argv);
@@ -22,6 +25,8 @@ int main(int argc, char *argv[])
     // Ties the window to the installed desktop file and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvan.Wallet"));
 
+    // The data folder (made 0700, narrowed if wider) holds the lock, the chain state and labels;
+    // SingleInstance makes it. The preference store does the same for its folder and file.
     // Two copies of one profile would both write its preferences, key file and mining state.
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     SingleInstance instance(dataFolder);

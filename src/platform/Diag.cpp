@@ -1,5 +1,7 @@
 #include "platform/Diag.h"
 
+#include <QList>
+
 #include <cstdio>
 
 namespace {
@@ -8,16 +10,50 @@ DiagObserver &observer()
     static DiagObserver instance;
     return instance;
 }
+
+// Characters that can move a terminal's cursor, start an escape sequence or reorder the text
+// around them: C0 and DEL, C1, and the bidirectional embeddings, overrides, isolates and marks.
+bool needsEscape(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069)
+           || c == 0x200e || c == 0x200f || c == 0x061c;
+}
 } // namespace
+
+QString escapeControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const uint unit : text.toUcs4()) {
+        const char32_t c = unit;
+        if (c == u'\\' || !needsEscape(c)) {
+            // A backslash stays as it is: the escapes only have to be harmless, not reversible.
+            out.append(QString::fromUcs4(&c, 1));
+            continue;
+        }
+        switch (c) {
+        case u'\n': out.append(QLatin1String("\\n")); break;
+        case u'\r': out.append(QLatin1String("\\r")); break;
+        case u'\t': out.append(QLatin1String("\\t")); break;
+        default:
+            if (c <= 0xff)
+                out.append(QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0')));
+            else
+                out.append(QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')));
+        }
+    }
+    return out;
+}
 
 void diag(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8();
+    const QString safe = escapeControls(line);
+    const QByteArray bytes = safe.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
     if (observer())
-        observer()(line);
+        observer()(safe);
 }
 
 DiagObserver setDiagObserver(DiagObserver next)

@@ -11,6 +11,15 @@ QString documentsDirectory();
 // readable by its owner alone. Empty on success, else why it failed.
 QString writeOwnerOnly(const QString &path, const QByteArray &bytes);
 
+// Makes the folder at `path` with any missing parents, each one it makes readable by its owner
+// alone (0700, whatever the umask), and narrows the folder itself to its owner if it is wider.
+// False when it is not there afterwards.
+bool makeOwnerOnlyFolder(const QString &path);
+
+// Takes group and other permissions off the file or folder at `path` if it has any; true when
+// it is missing or owner-only afterwards.
+bool narrowToOwner(const QString &path);
+
 // Removes the file at `path`; false when one is there and could not be removed. An empty path
 // names no file.
 bool removeFile(const QString &path);

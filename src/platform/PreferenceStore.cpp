@@ -1,5 +1,11 @@
 #include "platform/PreferenceStore.h"
 
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 QString prefKeyName(PrefKey key)
 {
     switch (key) {
@@ -27,9 +33,36 @@ PreferenceStore::PreferenceStore(const QString &iniPath) : m_iniPath(iniPath), m
 
 std::unique_ptr<QSettings> PreferenceStore::open() const
 {
-    if (m_iniPath.isEmpty())
-        return std::make_unique<QSettings>(QStringLiteral("Orvan"), QStringLiteral("OrvanWallet"));
-    return std::make_unique<QSettings>(m_iniPath, QSettings::IniFormat);
+    std::unique_ptr<QSettings> settings =
+        m_iniPath.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("Orvan"), QStringLiteral("OrvanWallet"))
+                            : std::make_unique<QSettings>(m_iniPath, QSettings::IniFormat);
+    const QString folder = QFileInfo(settings->fileName()).absolutePath();
+    // The user's config folder is ours alone; a folder given with an explicit file is only made.
+    if (m_iniPath.isEmpty() || !QFileInfo(folder).isDir())
+        makeOwnerOnlyFolder(folder);
+    keepOwnerOnly(settings->fileName());
+    return settings;
+}
+
+void PreferenceStore::keepOwnerOnly(const QString &path)
+{
+    // The file holds the password record. QSettings writes through a temporary file that takes
+    // the old file's permissions, so a file made 0600 here stays so at every later write.
+    if (QFileInfo::exists(path)) {
+        narrowToOwner(path);
+        return;
+    }
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return; // QSettings will fail to write and say so through status()
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void PreferenceStore::beforeWrite()
+{
+    // Also after something removed the file while we ran.
+    if (!QFileInfo::exists(m_settings->fileName()))
+        keepOwnerOnly(m_settings->fileName());
 }
 
 bool PreferenceStore::contains(PrefKey key) const
@@ -61,21 +94,25 @@ std::optional<bool> PreferenceStore::boolean(PrefKey key) const
 
 void PreferenceStore::setString(PrefKey key, const QString &value)
 {
+    beforeWrite();
     m_settings->setValue(prefKeyName(key), value);
 }
 
 void PreferenceStore::setStringList(PrefKey key, const QStringList &value)
 {
+    beforeWrite();
     m_settings->setValue(prefKeyName(key), value);
 }
 
 void PreferenceStore::setBool(PrefKey key, bool value)
 {
+    beforeWrite();
     m_settings->setValue(prefKeyName(key), value);
 }
 
 void PreferenceStore::remove(PrefKey key)
 {
+    beforeWrite();
     m_settings->remove(prefKeyName(key));
 }
 
@@ -86,7 +123,9 @@ QSettings::Status PreferenceStore::status() const
 
 bool PreferenceStore::sync()
 {
+    beforeWrite();
     m_settings->sync();
+    narrowToOwner(m_settings->fileName());
     if (m_settings->status() == QSettings::NoError)
         return true;
     // QSettings keeps its first error for good: go on with a fresh object that holds the same

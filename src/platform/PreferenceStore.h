@@ -34,7 +34,8 @@ inline constexpr bool isComputerChoice(PrefKey key)
 QString prefKeyName(PrefKey key);
 
 // The plain preference store (texts, lists of texts, booleans) over QSettings. Values are held
-// in memory at once; QSettings writes them to disk in the background.
+// in memory at once; QSettings writes them to disk in the background. The file is readable by
+// its owner alone (0600) from its first write on, and the user's config folder is 0700.
 class PreferenceStore {
 public:
     // The user's store: organisation "Orvan", application "OrvanWallet".
@@ -59,6 +60,8 @@ public:
 
 private:
     std::unique_ptr<QSettings> open() const;
+    static void keepOwnerOnly(const QString &path);
+    void beforeWrite();
 
     QString m_iniPath; // empty: the user's store
     std::unique_ptr<QSettings> m_settings;

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Paths.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
@@ -15,7 +17,7 @@ QString socketName(const QString &dataFolder)
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     : QObject(parent), m_lock(QDir(dataFolder).filePath(QStringLiteral("wallet.lock")))
 {
-    QDir().mkpath(dataFolder);
+    makeOwnerOnlyFolder(dataFolder);
     // A lock whose process is gone counts as stale at once.
     m_lock.setStaleLockTime(0);
     const QString name = socketName(dataFolder);
