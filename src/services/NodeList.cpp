@@ -238,6 +238,30 @@ QStringList NodeList::parseNodeList(const QByteArray &body)
     return nodes;
 }
 
+QStringList NodeList::nodeEntries(const QStringList &entries, qsizetype *dropped)
+{
+    const auto storable = [](const QString &entry) {
+        if (entry.size() > kMaxNodeUrlLength)
+            return false;
+        // The text is shown and logged as written: nothing in it may steer a terminal or reorder text.
+        for (const QChar c : entry)
+            if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                return false;
+        const std::optional<QString> url = nodeUrl(entry);
+        if (!url)
+            return false;
+        const QString scheme = QUrl(*url).scheme();
+        return scheme == u"http" || scheme == u"https";
+    };
+    QStringList kept;
+    for (const QString &entry : entries)
+        if (storable(entry))
+            kept.append(entry);
+    if (dropped)
+        *dropped = entries.size() - kept.size();
+    return kept;
+}
+
 QStringList NodeList::mergeNodeLists(const QStringList &answer, const QStringList &older)
 {
     // The earlier nodes keep their place: the bound only shortens what the answer adds.
@@ -291,7 +315,10 @@ QCoro::Task<void> NodeList::refresh()
             if (response.status != 200)
                 continue;
             diag(QStringLiteral("Updated nodes from ") + url + QStringLiteral(" the nodes are ") + logExcerpt(response.body));
-            const QStringList answer = parseNodeList(response.body);
+            qsizetype dropped = 0;
+            const QStringList answer = nodeEntries(parseNodeList(response.body), &dropped);
+            if (dropped > 0)
+                diag(QStringLiteral("Dropped %1 \"/nodes\" entries from %2 that are not node URLs").arg(dropped).arg(url));
             if (edits != m_edits) {
                 edits = m_edits;
                 older = stored().value_or(older);

@@ -115,6 +115,11 @@ public:
 
     // The entries of a "/nodes" answer, {"nodes": [text, ...]}; throws FormatError on any other shape.
     static QStringList parseNodeList(const QByteArray &body);
+    // The entries of an answer that can be stored, as written: a node URL in nodeUrl's sense
+    // with scheme http or https, at most kMaxNodeUrlLength characters, no control, bidirectional
+    // or space character. `dropped` counts the others.
+    static QStringList nodeEntries(const QStringList &entries, qsizetype *dropped = nullptr);
+    static constexpr qsizetype kMaxNodeUrlLength = 2048;
     // The stored list after a good answer: the answer's entries, then the older list,
     // later repeats dropped, at most kMaxStoredNodes entries.
     static QStringList mergeNodeLists(const QStringList &answer, const QStringList &older);

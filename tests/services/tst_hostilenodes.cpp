@@ -5,6 +5,9 @@
 #include "support/RunTask.h"
 #include "support/WalletFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -55,6 +58,53 @@ private slots:
         QCOMPARE(b.count("GET", "/chain"), 1);
         // A fails, or is overtaken by B and cut before it has failed.
         QVERIFY(diag.linesStartingWith("Error retrieving transactions from " + a.url() + ": ").size() <= 1);
+    }
+
+    // Only node URLs are stored from a "/nodes" answer, as written; the rest are dropped with
+    // one log line that counts them and quotes none of them.
+    void nodeEntriesChecked_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("kept");
+        const QString host = QStringLiteral("https://n.example");
+        QTest::newRow("https") << host << true;
+        QTest::newRow("http with port and path") << QStringLiteral("http://10.0.0.7:47101/node") << true;
+        QTest::newRow("longest") << host + u'/' + QString(NodeList::kMaxNodeUrlLength - host.size() - 1, u'a') << true;
+        QTest::newRow("entity text in the path") << host + QStringLiteral("/&lt;b&gt;x") << true;
+        QTest::newRow("too long") << host + u'/' + QString(NodeList::kMaxNodeUrlLength - host.size(), u'a') << false;
+        QTest::newRow("not a URL") << QStringLiteral("not a node") << false;
+        QTest::newRow("no host") << QStringLiteral("https://") << false;
+        QTest::newRow("other scheme") << QStringLiteral("ftp://n.example") << false;
+        QTest::newRow("query") << host + QStringLiteral("?to=evil") << false;
+        QTest::newRow("fragment") << host + QStringLiteral("#x") << false;
+        QTest::newRow("escape sequence") << host + QStringLiteral("/\x1b[2J") << false;
+        QTest::newRow("carriage return") << host + QStringLiteral("\r") << false;
+        QTest::newRow("C1 control") << host + QChar(0x9b) + QStringLiteral("31m") << false;
+        QTest::newRow("right-to-left override") << host + QChar(0x202e) << false;
+        QTest::newRow("markup") << host + QStringLiteral("/<b>x</b>") << false;
+        QTest::newRow("space") << QStringLiteral("https://n.example/a b") << false;
+    }
+    void nodeEntriesChecked()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, kept);
+        FakeServer a;
+        const QString good = QStringLiteral("https://good.example");
+        a.get("/nodes", 200, QJsonDocument(QJsonObject{{"nodes", QJsonArray{entry, good, entry}}}).toJson().toStdString());
+
+        WalletFixture wallet;
+        wallet.preferences.setStringList(PrefKey::nodes, {a.url()});
+        WalletService service(wallet.preferences, wallet.credentials, wallet.http, wallet.settings);
+        DiagCapture diag;
+        runTask(service.updateKnownNodes());
+
+        const QStringList stored = *wallet.preferences.stringList(PrefKey::nodes);
+        QCOMPARE(stored, kept ? QStringList({entry, good, a.url()}) : QStringList({good, a.url()}));
+        const QStringList dropped = diag.linesStartingWith(QStringLiteral("Dropped "));
+        QCOMPARE(dropped.size(), kept ? 0 : 1);
+        if (!kept) {
+            QCOMPARE(dropped.first(), QStringLiteral("Dropped 2 \"/nodes\" entries from %1 that are not node URLs").arg(a.url()));
+        }
     }
 
     // A node that answers "/nodes" with 100,000 entries takes no place from the nodes known

@@ -84,23 +84,26 @@ private slots:
         QTRY_COMPARE(QString(navigator.top()->metaObject()->className()), "WalletScreen");
     }
 
-    // A node can name any text as a node: the panel shows it as written, never as markup.
+    // A node URL that looks like markup shows as written, never as markup. A "/nodes" answer
+    // can name only node URLs; text that is none comes from the user's own ORVAN_NODE_URLS.
     void hostileEntriesShowAsWritten_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("bold") << "/<b>x</b>";
-        QTest::newRow("link") << "/<a href=\"http://evil.example/\">update here</a>";
-        QTest::newRow("entity") << "/&lt;b&gt;x";
+        QTest::addColumn<bool>("learned"); // from a "/nodes" answer, else among the defaults
+        QTest::newRow("bold") << "/<b>x</b>" << false;
+        QTest::newRow("link") << "/<a href=\"http://evil.example/\">update here</a>" << false;
+        QTest::newRow("entity") << "/&lt;b&gt;x" << true;
     }
     void hostileEntriesShowAsWritten()
     {
         QFETCH(QString, path);
+        QFETCH(bool, learned);
         FakeServer answering;
         const QString hostile = answering.url() + path;
-        answering.get("/nodes", 200, QJsonDocument(QJsonObject{{"nodes", QJsonArray{hostile}}}).toJson().toStdString());
+        answering.get("/nodes", 200, QJsonDocument(QJsonObject{{"nodes", learned ? QJsonArray{hostile} : QJsonArray{}}}).toJson().toStdString());
         answering.get("/chain", 200, chain({{}}));
         WalletFixture wallet;
-        wallet.settings.defaultNodeUrls = {answering.url()};
+        wallet.settings.defaultNodeUrls = learned ? QStringList{answering.url()} : QStringList{hostile, answering.url()};
         Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
         Navigator &navigator = showWallet(app);
         auto &service = app.registry().get<WalletCubit>().walletService();

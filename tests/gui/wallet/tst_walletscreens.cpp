@@ -791,12 +791,13 @@ private slots:
                  R"({"private_key":")" + W::kPrivateKey.toStdString() + R"(","recipient":"peer-address","amount":2.5})");
     }
 
-    // The node that took the transaction is named as its "/nodes" entry reads, markup and all.
+    // The node that took the transaction is named as its stored entry reads, markup and all
+    // ("/nodes" answers bring only node URLs; the user's ORVAN_NODE_URLS may hold any text).
     void sendResultNamesTheNodeAsWritten()
     {
         Window window;
         const QString hostile = window.node.url() + "/<b>x</b>";
-        window.node.get("/nodes", 200, R"({"nodes":[")" + hostile.toStdString() + R"("]})");
+        window.wallet.preferences.setStringList(PrefKey::nodes, {window.node.url(), hostile});
         window.node.post("/transactions/new", 503, ""); // so the hostile entry is the one that takes it
         window.node.post("/<b>x</b>/transactions/new", 201, "{}");
         QTRY_VERIFY(isLoaded(window.cubit()));
