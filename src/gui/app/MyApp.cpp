@@ -8,6 +8,7 @@
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
 #include "gui/onboarding/OnboardingScreen.h"
+#include "gui/widgets/SecretClipboard.h"
 #include "gui/wallet/WalletScreen.h"
 #include "platform/Numbers.h"
 #include "platform/PreferenceStore.h"
@@ -108,6 +109,8 @@ void MyApp::lockWallet()
     m_lock->setFocus();
     m_messages->withdraw(m_lastPayment);
     m_messages->raise();
+    // A copied recovery phrase does not wait on the clipboard of a locked wallet.
+    clearCopiedSecret();
 }
 
 void MyApp::unlockWallet()

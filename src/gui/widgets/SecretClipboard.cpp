@@ -1,6 +1,7 @@
 #include "gui/widgets/SecretClipboard.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -11,6 +12,19 @@ QByteArray fingerprint(const QString &text)
 {
     return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
 }
+
+// The last secret put on the clipboard, as a fingerprint: no second copy of it is kept.
+QByteArray &lastCopied()
+{
+    static QByteArray value;
+    return value;
+}
+
+void clearIfStill(QClipboard *clipboard, const QByteArray &copied)
+{
+    if (!copied.isEmpty() && fingerprint(clipboard->text()) == copied)
+        clipboard->clear();
+}
 } // namespace
 
 void copySecret(const QString &text, std::chrono::milliseconds clearAfter)
@@ -20,9 +34,14 @@ void copySecret(const QString &text, std::chrono::milliseconds clearAfter)
     data->setText(text);
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     clipboard->setMimeData(data);
-    // Only a fingerprint waits for the timer: no second copy of the secret is kept.
-    QTimer::singleShot(clearAfter, clipboard, [clipboard, copied = fingerprint(text)] {
-        if (fingerprint(clipboard->text()) == copied)
-            clipboard->clear();
-    });
+    const bool first = lastCopied().isEmpty();
+    lastCopied() = fingerprint(text);
+    if (first) // a secret must not outlive the wallet on the clipboard
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, clipboard, &clearCopiedSecret);
+    QTimer::singleShot(clearAfter, clipboard, [clipboard, copied = lastCopied()] { clearIfStill(clipboard, copied); });
+}
+
+void clearCopiedSecret()
+{
+    clearIfStill(QGuiApplication::clipboard(), lastCopied());
 }

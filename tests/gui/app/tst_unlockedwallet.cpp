@@ -8,6 +8,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/app/Registry.h"
 #include "gui/onboarding/MainMenuScreen.h"
+#include "gui/widgets/SecretClipboard.h"
 #include "gui/wallet/WalletScreen.h"
 #include "mining/ProcessCubit.h"
 #include "platform/Paths.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointingDevice>
 #include <QTcpServer>
+#include <QClipboard>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -270,8 +272,12 @@ private slots:
                 QTest::keyClicks(amount, "2.5");
         }
 
+        // A copied phrase goes with the lock, long before its own minute is up.
+        copySecret(QStringLiteral("alpha beta gamma"));
+
         QPointer<QWidget> screen = window.navigator().top();
         QTRY_COMPARE(window.screen(), "PasswordEntryScreen");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         QVERIFY(screen && !window.app->window().isAncestorOf(screen)); // nothing of it is in the window
         QVERIFY(!screen->isVisible());
         QTest::keyClick(window.top(), Qt::Key_Escape);
