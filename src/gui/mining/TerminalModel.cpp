@@ -1,6 +1,7 @@
 #include "gui/mining/TerminalModel.h"
 
 #include "gui/mining/MiningStyle.h"
+#include "platform/Diag.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -27,9 +28,17 @@ QString shownText(const QString &line)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     while (text.endsWith(u'\n') || text.endsWith(u'\r'))
         text.chop(1);
-    text.replace(u'\n', QChar::LineSeparator);
-    text.replace(u'\r', QChar::LineSeparator);
-    return text;
+    // A child's escape sequences and bidirectional controls are shown as text (\x1b[2J), never
+    // acted on: the colours come from the line's words, and nothing may reorder what is drawn.
+    text.replace(u'\r', u'\n');
+    QStringList rows = text.split(u'\n');
+    for (QString &row : rows) {
+        QStringList cells = row.split(u'\t');
+        for (QString &cell : cells)
+            cell = escapeControls(cell);
+        row = cells.join(u'\t');
+    }
+    return rows.join(QChar::LineSeparator);
 }
 
 // Lays `layout` out in lines of `width`, breaking at word boundaries or, for long URLs, anywhere.
