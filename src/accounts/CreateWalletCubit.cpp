@@ -31,6 +31,7 @@ QString stateName(CreateWalletState state)
     case CreateWalletState::loading: return QStringLiteral("CreateWalletState.loading");
     case CreateWalletState::keysCreated: return QStringLiteral("CreateWalletState.keysCreated");
     case CreateWalletState::phraseKeyCreated: return QStringLiteral("CreateWalletState.phraseKeyCreated");
+    case CreateWalletState::keyHeld: return QStringLiteral("CreateWalletState.keyHeld");
     case CreateWalletState::success: return QStringLiteral("CreateWalletState.success");
     case CreateWalletState::failure: return QStringLiteral("CreateWalletState.failure");
     }
@@ -56,28 +57,27 @@ WalletClient CreateWalletCubit::newClient() const
 
 QCoro::Task<void> CreateWalletCubit::generateAndStorePasskey()
 {
+    m_waiting.reset(); // a new account leaves any waiting one behind
+    m_heldAddress.clear();
     publish(CreateWalletState::loading);
+    NewAccount created;
     try {
         WalletClient keys = newClient();
         const nlohmann::json account = co_await keys.createAccount();
-        const QString privateKey = text(account, "privateKey");
+        created.privateKey = text(account, "privateKey");
         WalletClient phrases = newClient();
-        const QStringList words = co_await phrases.convertToMnemonic(privateKey);
+        created.words = co_await phrases.convertToMnemonic(created.privateKey);
         // The wizard shows and checks a phrase of fixed length; anything else is no phrase.
-        if (words.size() != kPhraseWords)
-            throw FormatError("FormatException: the recovery phrase has " + std::to_string(words.size()) +
+        if (created.words.size() != kPhraseWords)
+            throw FormatError("FormatException: the recovery phrase has " + std::to_string(created.words.size()) +
                               " words, not " + std::to_string(kPhraseWords));
-        co_await m_credentials.writeList(PrefKey::passkey, words);
-        co_await m_credentials.write(PrefKey::privateKey, privateKey);
-        const QString publicKey = text(account, "public_address");
-        m_preferences.setString(PrefKey::publicKey, publicKey);
-        syncOrThrow(m_preferences, QStringLiteral("The public key could not be stored"));
-        co_await _storeKeysLocally(publicKey, privateKey);
-        publish(CreateWalletState::phraseKeyCreated);
+        created.publicKey = text(account, "public_address");
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error generating passkey: ") + errorText(e));
         publish(CreateWalletState::failure);
+        co_return;
     }
+    co_await storeUnlessHeld(std::move(created));
 }
 
 QCoro::Task<void> CreateWalletCubit::verifyRecoveryPhrase(QStringList words)
@@ -94,25 +94,107 @@ QCoro::Task<void> CreateWalletCubit::verifyRecoveryPhrase(QStringList words)
 
 QCoro::Task<void> CreateWalletCubit::validatedPasskey(QStringList words)
 {
+    m_waiting.reset(); // a new account leaves any waiting one behind
+    m_heldAddress.clear();
     publish(CreateWalletState::loading);
-    RestoredKeys keys;
+    NewAccount restored{.words = words, .restored = true};
     try {
         WalletClient client = newClient();
-        keys = co_await client.convertToPrivateKey(words);
-        co_await m_credentials.writeList(PrefKey::passkey, words);
-        co_await m_credentials.write(PrefKey::privateKey, keys.privateKey);
-        m_preferences.setString(PrefKey::publicKey, keys.publicKey);
-        syncOrThrow(m_preferences, QStringLiteral("The public key could not be stored"));
+        const RestoredKeys keys = co_await client.convertToPrivateKey(words);
+        restored.privateKey = keys.privateKey;
+        restored.publicKey = keys.publicKey;
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error validating passkey: ") + errorText(e));
         publish(CreateWalletState::failure);
         co_return;
     }
-    // The restored account stands even when the local node's key file cannot take it: that
-    // failure is only logged.
+    co_await storeUnlessHeld(std::move(restored));
+}
+
+QCoro::Task<void> CreateWalletCubit::storeUnlessHeld(NewAccount account)
+{
+    std::optional<QString> held;
     try {
-        KeyFile::store(m_keyFilePath, keys.publicKey, keys.privateKey);
-    } catch (const std::exception &) {
+        held = co_await heldKeyAddress(account.privateKey, account.publicKey);
+    } catch (const std::exception &e) {
+        // Not knowing what the keyring holds is no reason to write over it.
+        diag((account.restored ? QStringLiteral("Error validating passkey: ") : QStringLiteral("Error generating passkey: ")) +
+             errorText(e));
+        publish(CreateWalletState::failure);
+        co_return;
+    }
+    if (held && *held != account.publicKey) {
+        m_heldAddress = *held;
+        m_waiting = std::move(account);
+        publish(CreateWalletState::keyHeld);
+        co_return;
+    }
+    co_await store(std::move(account));
+}
+
+QCoro::Task<std::optional<QString>> CreateWalletCubit::heldKeyAddress(QString newPrivateKey, QString newPublicKey)
+{
+    const std::optional<QString> held = co_await m_credentials.read(PrefKey::privateKey);
+    if (!held || held->isEmpty())
+        co_return std::nullopt;
+    if (*held == newPrivateKey)
+        co_return newPublicKey;
+    // Only the preferences named the key's address, and they may be what was lost: the phrase
+    // service tells it, through the words, as a restore would.
+    try {
+        WalletClient phrases = newClient();
+        const QStringList words = co_await phrases.convertToMnemonic(*held);
+        WalletClient keys = newClient();
+        const RestoredKeys restored = co_await keys.convertToPrivateKey(words);
+        co_return restored.publicKey;
+    } catch (const std::exception &e) {
+        diag(QStringLiteral("The address of the key held on this computer is unknown: ") + errorText(e));
+        co_return QString();
+    }
+}
+
+QCoro::Task<void> CreateWalletCubit::replaceHeldKey()
+{
+    if (!m_waiting)
+        co_return;
+    NewAccount account = std::move(*m_waiting);
+    m_waiting.reset();
+    m_heldAddress.clear();
+    publish(CreateWalletState::loading);
+    co_await store(std::move(account));
+}
+
+void CreateWalletCubit::keepHeldKey()
+{
+    m_heldAddress.clear();
+    if (!m_waiting)
+        return;
+    m_waiting.reset();
+    publish(CreateWalletState::initial);
+}
+
+QCoro::Task<void> CreateWalletCubit::store(NewAccount account)
+{
+    try {
+        co_await m_credentials.writeList(PrefKey::passkey, account.words);
+        co_await m_credentials.write(PrefKey::privateKey, account.privateKey);
+        m_preferences.setString(PrefKey::publicKey, account.publicKey);
+        syncOrThrow(m_preferences, QStringLiteral("The public key could not be stored"));
+        if (!account.restored)
+            co_await _storeKeysLocally(account.publicKey, account.privateKey);
+    } catch (const std::exception &e) {
+        diag((account.restored ? QStringLiteral("Error validating passkey: ") : QStringLiteral("Error generating passkey: ")) +
+             errorText(e));
+        publish(CreateWalletState::failure);
+        co_return;
+    }
+    if (account.restored) {
+        // The restored account stands even when the local node's key file cannot take it: that
+        // failure is only logged.
+        try {
+            KeyFile::store(m_keyFilePath, account.publicKey, account.privateKey);
+        } catch (const std::exception &) {
+        }
     }
     publish(CreateWalletState::phraseKeyCreated);
 }

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include <optional>
+
 class CredentialStore;
 class HttpClient;
 class PreferenceStore;
@@ -22,12 +24,19 @@ public:
     CreateWalletCubit(PreferenceStore &preferences, CredentialStore &credentials, HttpClient &http,
                       const Settings &settings, QString keyFilePath, QObject *parent = nullptr);
 
-    // A new account and its recovery phrase: both stored, and the key file updated.
+    // A new account and its recovery phrase: both stored, and the key file updated. When the
+    // keyring holds another account's key, nothing is stored and the state is keyHeld.
     QCoro::Task<void> generateAndStorePasskey();
     // Whether the typed words are exactly the stored phrase.
     QCoro::Task<void> verifyRecoveryPhrase(QStringList words);
-    // Restores the account of a phrase the user typed.
+    // Restores the account of a phrase the user typed; asks first as generateAndStorePasskey does.
     QCoro::Task<void> validatedPasskey(QStringList words);
+    // The answer to keyHeld: store the waiting account over the held key, or drop it and leave
+    // the keyring as it is (back to initial).
+    QCoro::Task<void> replaceHeldKey();
+    void keepHeldKey();
+    // The address of the key the keyring holds, while keyHeld; empty when it could not be told.
+    const QString &heldAddress() const { return m_heldAddress; }
     // Stores the password record of an already checked password.
     QCoro::Task<void> createWallet(QString password);
     // Marks the account as set up on this computer.
@@ -36,7 +45,20 @@ public:
     QCoro::Task<void> _storeKeysLocally(QString publicKey, QString privateKey);
 
 private:
+    // An account about to be stored: from the key service (create) or the phrase (restore).
+    struct NewAccount {
+        QString privateKey;
+        QString publicKey;
+        QStringList words;
+        bool restored = false;
+    };
+
     WalletClient newClient() const;
+    // Stores the account unless the keyring holds another account's key; then it waits.
+    QCoro::Task<void> storeUnlessHeld(NewAccount account);
+    QCoro::Task<void> store(NewAccount account);
+    // The address of the held key: std::nullopt when none is held, empty when it cannot be told.
+    QCoro::Task<std::optional<QString>> heldKeyAddress(QString newPrivateKey, QString newPublicKey);
 
     PreferenceStore &m_preferences;
     CredentialStore &m_credentials;
@@ -44,4 +66,6 @@ private:
     QString m_keyServiceUrl;
     QString m_phraseServiceUrl;
     QString m_keyFilePath;
+    std::optional<NewAccount> m_waiting;
+    QString m_heldAddress;
 };

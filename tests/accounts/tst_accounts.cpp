@@ -18,6 +18,11 @@ const QStringList kWords{"legal",  "winner", "thank",  "year",    "wave",   "sau
                          "legal",  "winner", "thank",  "yellow",  "zoo",    "abandon", "quantum", "walnut",
                          "oxygen", "lizard", "pigeon", "tornado", "velvet", "giraffe", "cactus", "jaguar"};
 const QString kPassword = QStringLiteral("hunter2 secret");
+// The key an earlier account left in the keyring, and its words.
+const QString kHeldKey = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0");
+const QStringList kHeldWords{"quarter", "quiz",    "vacuum",  "vague",   "valve",   "vanish",  "vapor",   "vault",
+                             "viable",  "vibrant", "vicious", "village", "vintage", "violin",  "virus",   "vivid",
+                             "whale",   "wheat",   "wheel",   "quote",   "vacant",  "vast",    "visa",    "vital"};
 
 std::string accountAnswer(bool withCamelCase = true)
 {
@@ -63,8 +68,9 @@ private slots:
     void cleanup()
     {
         for (const QString &line : m_diag->lines()) {
-            QVERIFY2(!line.contains(kNewKey) && !line.contains(kPassword), "a secret reached the output");
-            for (const QString &word : kWords)
+            QVERIFY2(!line.contains(kNewKey) && !line.contains(kHeldKey) && !line.contains(kPassword),
+                     "a secret reached the output");
+            for (const QString &word : kWords + kHeldWords)
                 QVERIFY2(!line.contains(u' ' + word), "a recovery word reached the output");
         }
         m_diag.reset();
@@ -138,6 +144,7 @@ private slots:
         keys.get("/create_account", 200, accountAnswer());
         phrases.post("/private_key_to_mnemonic", 200, R"({"mnemonic":)" + wordsJson(kWords) + "}");
         WalletFixture wallet;
+        runTask(wallet.credentials.remove(PrefKey::privateKey)); // no earlier account's key in the keyring
         wallet.settings.keyServiceUrl = keys.url();
         wallet.settings.phraseServiceUrl = phrases.url();
         CreateWalletCubit cubit(wallet.preferences, wallet.credentials, wallet.http, wallet.settings, keyFile());
@@ -227,6 +234,7 @@ private slots:
         phrases.post("/private_key_to_mnemonic", 200, R"({"mnemonic":)" + wordsJson(kWords) + "}");
         phrases.post("/mnemonic_to_private_key", 200, R"({"private_key":")" + kNewKey.toStdString() + R"(","public_key":"restored-address"})");
         WalletFixture wallet;
+        runTask(wallet.credentials.remove(PrefKey::privateKey)); // no earlier account's key in the keyring
         wallet.settings.keyServiceUrl = keys.url();
         wallet.settings.phraseServiceUrl = phrases.url();
         const QString blocker = m_dir.filePath(QStringLiteral("store"));
@@ -345,6 +353,7 @@ private slots:
         phrases.reply("POST", "/mnemonic_to_private_key",
                       {200, R"({"private_key":")" + kNewKey.toStdString() + R"(","public_key":"restored-address"})", 100ms});
         WalletFixture wallet;
+        runTask(wallet.credentials.remove(PrefKey::privateKey)); // no earlier account's key in the keyring
         wallet.settings.phraseServiceUrl = phrases.url();
         QDir(m_dir.filePath("server")).removeRecursively(); // the key file cannot be written
         CreateWalletCubit cubit(wallet.preferences, wallet.credentials, wallet.http, wallet.settings, keyFile());
@@ -365,6 +374,93 @@ private slots:
         runTask(cubit.validatedPasskey(kWords));
         QCOMPARE(states.mid(2), (QStringList{"loading", "failure"}));
         QCOMPARE(m_diag->linesStartingWith("Error validating passkey: Exception: Failed to convert mnemonic to private key: ").size(), 1);
+    }
+
+    // The preferences are lost, the keyring is not: a new or restored account asks before it
+    // takes the place of another account's key.
+    void heldKeyIsReplacedOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("heldKey");
+        QTest::addColumn<QString>("heldAddress"); // what the phrase service tells for it
+        QTest::addColumn<QString>("answer");      // to the question, if one comes
+        QTest::addColumn<QString>("asked");       // the address the question names
+        for (const bool restore : {false, true}) {
+            const char *flow = restore ? "restore" : "create";
+            QTest::addRow("%s, no key", flow) << restore << QString() << QString() << QString() << QString();
+            QTest::addRow("%s, same key", flow) << restore << kNewKey << QString() << QString() << QString();
+            QTest::addRow("%s, other key of the same address", flow)
+                << restore << kHeldKey << "new-address" << QString() << QString();
+            QTest::addRow("%s, other address, replace", flow)
+                << restore << kHeldKey << "held-address" << "replace" << "held-address";
+            QTest::addRow("%s, other address, cancel", flow)
+                << restore << kHeldKey << "held-address" << "cancel" << "held-address";
+            QTest::addRow("%s, address unknown, cancel", flow)
+                << restore << kHeldKey << "(refused)" << "cancel" << QString();
+        }
+    }
+    void heldKeyIsReplacedOnlyWhenAsked()
+    {
+        QFETCH(bool, restore);
+        QFETCH(QString, heldKey);
+        QFETCH(QString, heldAddress);
+        QFETCH(QString, answer);
+        QFETCH(QString, asked);
+        FakeServer keys, phrases;
+        keys.get("/create_account", 200, accountAnswer());
+        const auto keyBody = [](const QString &key) { return "{\"private_key\":\"" + key.toStdString() + "\"}"; };
+        const auto wordsBody = [](const QStringList &words) { return R"({"mnemonic":)" + wordsJson(words) + "}"; };
+        phrases.replyToBody("POST", "/private_key_to_mnemonic", keyBody(kNewKey), {200, wordsBody(kWords)});
+        phrases.replyToBody("POST", "/private_key_to_mnemonic", keyBody(kHeldKey), {200, wordsBody(kHeldWords)});
+        phrases.replyToBody("POST", "/mnemonic_to_private_key", wordsBody(kWords),
+                            {200, R"({"private_key":")" + kNewKey.toStdString() + R"(","public_key":"new-address"})"});
+        phrases.replyToBody("POST", "/mnemonic_to_private_key", wordsBody(kHeldWords),
+                            heldAddress == "(refused)"
+                                ? FakeServer::Reply{400, "{}"}
+                                : FakeServer::Reply{200, R"({"private_key":")" + kHeldKey.toStdString() +
+                                                             R"(","public_key":")" + heldAddress.toStdString() + R"("})"});
+        WalletFixture wallet;
+        wallet.settings.keyServiceUrl = keys.url();
+        wallet.settings.phraseServiceUrl = phrases.url();
+        wallet.preferences.remove(PrefKey::publicKey);
+        runTask(wallet.credentials.remove(PrefKey::privateKey));
+        const QStringList heldWords = heldKey == kNewKey ? kWords : kHeldWords;
+        if (!heldKey.isEmpty()) {
+            runTask(wallet.credentials.write(PrefKey::privateKey, heldKey));
+            runTask(wallet.credentials.writeList(PrefKey::passkey, heldWords));
+        }
+        CreateWalletCubit cubit(wallet.preferences, wallet.credentials, wallet.http, wallet.settings, keyFile());
+        QStringList states;
+        statesOf(cubit, states);
+
+        runTask(restore ? cubit.validatedPasskey(kWords) : cubit.generateAndStorePasskey());
+        if (answer.isEmpty()) {
+            QCOMPARE(states, (QStringList{"loading", "phraseKeyCreated"}));
+        } else {
+            QCOMPARE(states, (QStringList{"loading", "keyHeld"}));
+            QCOMPARE(cubit.heldAddress(), asked);
+            // Asking stored nothing.
+            QCOMPARE(runTask(wallet.credentials.read(PrefKey::privateKey)), std::optional<QString>(heldKey));
+            QVERIFY(!wallet.preferences.contains(PrefKey::publicKey));
+            QVERIFY(!QFile::exists(keyFile()));
+            if (answer == "replace")
+                runTask(cubit.replaceHeldKey());
+            else
+                cubit.keepHeldKey();
+            QCOMPARE(states.mid(2), answer == "replace" ? (QStringList{"loading", "phraseKeyCreated"})
+                                                        : QStringList{"initial"});
+            QVERIFY(cubit.heldAddress().isEmpty());
+        }
+
+        const bool replaced = answer != "cancel";
+        QCOMPARE(runTask(wallet.credentials.read(PrefKey::privateKey)), std::optional<QString>(replaced ? kNewKey : heldKey));
+        QCOMPARE(runTask(wallet.credentials.readList(PrefKey::passkey)),
+                 std::optional<QStringList>(replaced ? kWords : kHeldWords));
+        QCOMPARE(wallet.preferences.string(PrefKey::publicKey), replaced ? std::optional<QString>("new-address") : std::nullopt);
+        QCOMPARE(QFile::exists(keyFile()), replaced);
+        // The second answer to one question finds nothing waiting.
+        runTask(cubit.replaceHeldKey());
+        QCOMPARE(runTask(wallet.credentials.read(PrefKey::privateKey)), std::optional<QString>(replaced ? kNewKey : heldKey));
     }
 
     void passwordAndAccountFlag()

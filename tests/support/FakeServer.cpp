@@ -31,12 +31,18 @@ FakeServer::FakeServer(bool resetsConnections) : m_server(std::make_unique<httpl
             for (const auto &[key, value] : request.headers)
                 recorded.headers.emplace(key, value);
             m_requests.push_back(std::move(recorded));
-            // A reply set for the whole target (with its query) comes before one for the path.
-            auto it = m_replies.find({request.method, request.target});
-            if (it == m_replies.end())
-                it = m_replies.find({request.method, request.path});
-            if (it != m_replies.end())
-                reply = it->second;
+            // A reply set for the body comes first, then one for the whole target (with its
+            // query), then one for the path.
+            if (const auto byBody = m_bodyReplies.find({request.method, request.path, request.body});
+                byBody != m_bodyReplies.end()) {
+                reply = byBody->second;
+            } else {
+                auto it = m_replies.find({request.method, request.target});
+                if (it == m_replies.end())
+                    it = m_replies.find({request.method, request.path});
+                if (it != m_replies.end())
+                    reply = it->second;
+            }
             if (reply.delay.count() > 0)
                 m_stopping.wait_for(lock, reply.delay, [this] { return m_stopped; });
         }
@@ -121,6 +127,12 @@ FakeServer::~FakeServer()
 QString FakeServer::url() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void FakeServer::replyToBody(const std::string &method, const std::string &path, const std::string &body, Reply reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_bodyReplies[{method, path, body}] = std::move(reply);
 }
 
 void FakeServer::reply(const std::string &method, const std::string &path, Reply reply)

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace httplib {
@@ -62,6 +63,9 @@ public:
     void reply(const std::string &method, const std::string &path, Reply reply);
     void get(const std::string &path, int status, std::string body) { reply("GET", path, {status, std::move(body)}); }
     void post(const std::string &path, int status, std::string body) { reply("POST", path, {status, std::move(body)}); }
+    // Answers only a request with exactly this body; it comes before the replies above, so one
+    // path can stand for a service that answers by what it is asked.
+    void replyToBody(const std::string &method, const std::string &path, const std::string &body, Reply reply);
 
     std::vector<Request> requests() const;
     int count(const std::string &method, const std::string &path) const;
@@ -74,5 +78,6 @@ private:
     std::condition_variable m_stopping;
     bool m_stopped = false;
     std::map<std::pair<std::string, std::string>, Reply> m_replies;
+    std::map<std::tuple<std::string, std::string, std::string>, Reply> m_bodyReplies;
     std::vector<Request> m_requests;
 };
