@@ -949,6 +949,25 @@
     </message>
 </context>
 <context>
+    <name>ReplaceKeyQuestion</name>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>This computer holds the key of another account, whose address could not be read. Replace it?</source>
+        <translation>Dieser Computer enthält den Schlüssel eines anderen Kontos, dessen Adresse nicht gelesen werden konnte. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>This computer holds the key of account %1. Replace it?</source>
+        <translation>Dieser Computer enthält den Schlüssel des Kontos %1. Ersetzen?</translation>
+    </message>
+</context>
+<context>
     <name>SendTransactionScreen</name>
     <message>
         <source>A transaction is already in progress</source>

@@ -2,6 +2,7 @@
 
 #include "accounts/CreateWalletCubit.h"
 #include "accounts/PasskeyCubit.h"
+#include "gui/accounts/ReplaceKeyQuestion.h"
 #include "gui/accounts/WordFieldChain.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
@@ -141,6 +142,9 @@ CreateWalletScreen::CreateWalletScreen(ScreenContext &context, std::chrono::mill
 
 CreateWalletScreen::~CreateWalletScreen()
 {
+    // A new account waiting on the question goes with the screen that asked it.
+    disconnect(&m_cubit, nullptr, this, nullptr);
+    m_cubit.keepHeldKey();
     // The password and the words leave the widgets with the screen. setText, unlike clear,
     // also drops the fields' undo history.
     forgetPassword();
@@ -418,6 +422,9 @@ void CreateWalletScreen::react(const Reaction &reaction)
         break;
     case CreateWalletState::failure:
         m_context.messages.show(tr(kFailedToProcess), MessageBar::Kind::error);
+        break;
+    case CreateWalletState::keyHeld:
+        ReplaceKeyQuestion::ask(this, m_cubit);
         break;
     default:
         break;

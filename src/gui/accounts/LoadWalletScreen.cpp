@@ -1,6 +1,7 @@
 #include "gui/accounts/LoadWalletScreen.h"
 
 #include "accounts/CreateWalletCubit.h"
+#include "gui/accounts/ReplaceKeyQuestion.h"
 #include "gui/accounts/WordFieldChain.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
@@ -85,6 +86,9 @@ LoadWalletScreen::LoadWalletScreen(ScreenContext &context, QWidget *parent)
 
 LoadWalletScreen::~LoadWalletScreen()
 {
+    // A restore waiting on the question goes with the screen that asked it.
+    disconnect(&m_cubit, nullptr, this, nullptr);
+    m_cubit.keepHeldKey();
     // The words leave the widgets with the screen; setText also drops the undo history.
     m_pasteField->setText(QString());
     for (const WordCell &cell : std::as_const(m_cells))
@@ -261,6 +265,9 @@ void LoadWalletScreen::onCreateWalletState()
         break;
     case CreateWalletState::failure:
         _showError(tr("Invalid recovery phrase. Please try again."));
+        break;
+    case CreateWalletState::keyHeld:
+        ReplaceKeyQuestion::ask(this, m_cubit);
         break;
     default:
         break;

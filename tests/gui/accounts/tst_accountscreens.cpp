@@ -74,6 +74,7 @@ struct Accounts {
         wallet.settings.defaultNodeUrls = {node.url()};
         wallet.settings.keyServiceUrl = keyService.url();
         wallet.settings.phraseServiceUrl = phrase.url();
+        runTask(wallet.credentials.remove(PrefKey::privateKey)); // no earlier account's key
         app = std::make_unique<Application>(AppContext{wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
         app->window().resize(1100, 800);
         app->window().show();
@@ -810,6 +811,95 @@ private slots:
         const QStringList secrets = runsOfThree(kWords) << kRestoredKey;
         verifyNoSecretIn("the diagnostic output", diagnostics.lines().join('\n'), secrets);
         verifyNoSecretIn("the preference file", QString::fromUtf8(accounts.preferenceFile()), secrets);
+    }
+
+    // The keyring holds another account's key: both flows ask, and only Replace replaces it.
+    void heldKeyQuestion_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("answer");
+        for (const bool restore : {false, true})
+            for (const char *answer : {"replace", "cancel", "escape"})
+                QTest::addRow("%s, %s", restore ? "restore" : "create", answer) << restore << QString::fromLatin1(answer);
+    }
+    void heldKeyQuestion()
+    {
+        QFETCH(bool, restore);
+        QFETCH(QString, answer);
+        const QString heldKey = QStringLiteral("9e8d7c6b5a4938271605f4e3d2c1b0a99e8d7c6b5a4938271605f4e3d2c1b0a9");
+        const QStringList heldWords = QStringLiteral("vacuum vague valve vanish vapor vault viable vibrant vicious "
+                                                     "village vintage violin virus vivid whale wheat wheel quote "
+                                                     "vacant vast visa vital quiz quarter").split(u' ');
+        Accounts accounts;
+        DiagCapture diagnostics;
+        accounts.phrase.replyToBody("POST", "/private_key_to_mnemonic", "{\"private_key\":\"" + heldKey.toStdString() + "\"}",
+                                    {200, "{\"mnemonic\":" + jsonArray(heldWords) + "}"});
+        accounts.phrase.replyToBody("POST", "/mnemonic_to_private_key", "{\"mnemonic\":" + jsonArray(heldWords) + "}",
+                                    {200, "{\"private_key\":\"" + heldKey.toStdString() + "\",\"public_key\":\"1a2b3c4d5e6f7a8b9f\"}"});
+        runTask(accounts.wallet.credentials.write(PrefKey::privateKey, heldKey));
+        runTask(accounts.wallet.credentials.writeList(PrefKey::passkey, heldWords));
+        const std::optional<QString> publicKey = accounts.wallet.preferences.string(PrefKey::publicKey);
+
+        if (restore) {
+            accounts.open<LoadWalletScreen>();
+            for (int i = 0; i < 24; ++i)
+                QTest::keyClicks(accounts.word(i + 1), kWords[i]);
+            // The last word's suggestions close as a real click on the button closes them.
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            accounts.click("loadButton");
+        } else {
+            accounts.open<CreateWalletScreen>();
+            passPasswordPage(accounts);
+            accounts.click("generateButton");
+        }
+        QTRY_VERIFY(accounts.navigator().top()->findChild<QWidget *>("replaceKeyQuestion"));
+        auto *question = accounts.find<QWidget>("replaceKeyQuestion");
+        QVERIFY(question->isVisible());
+        QCOMPARE(accounts.find<QLabel>("confirmText")->text(), "This computer holds the key of account 1a2b\u20269f. Replace it?");
+        QVERIFY(accounts.find<QWidget>("confirmCancelButton")->hasFocus());
+        if (restore) {
+            // Keys typed meanwhile stay out of the words beneath, those a closed suggestion popup
+            // hands on to its field included.
+            type(QStringLiteral("xy"));
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->objectName() == "wordSuggestions24")
+                    QTest::keyClicks(window, QStringLiteral("xy"));
+            for (int i = 0; i < 24; ++i)
+                QCOMPARE(accounts.word(i + 1)->text(), kWords[i]);
+        }
+        // Nothing is stored while it asks.
+        QCOMPARE(runTask(accounts.wallet.credentials.read(PrefKey::privateKey)), heldKey);
+
+        if (answer == "replace")
+            accounts.click("confirmButton");
+        else if (answer == "cancel")
+            accounts.click("confirmCancelButton");
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+        if (answer == "replace") {
+            const QString newKey = restore ? kRestoredKey : kNewKey;
+            QTRY_COMPARE(runTask(accounts.wallet.credentials.read(PrefKey::privateKey)), newKey);
+            QVERIFY(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)) == kWords);
+            if (restore)
+                QTRY_COMPARE(accounts.topClass(), "WalletScreen");
+            else
+                QTRY_COMPARE(accounts.labelText("phraseWord24"), "24. " + kWords[23]);
+        } else {
+            QTRY_VERIFY(!accounts.navigator().top()->findChild<QWidget *>("replaceKeyQuestion"));
+            // The flow stopped where it was asked, the held key and words untouched.
+            QCOMPARE(accounts.topClass(), restore ? "LoadWalletScreen" : "CreateWalletScreen");
+            if (restore)
+                QVERIFY(accounts.find<QWidget>("loadButton")->isEnabled());
+            else
+                QVERIFY(accounts.find<QWidget>("generateButton")->isVisible());
+            QCOMPARE(runTask(accounts.wallet.credentials.read(PrefKey::privateKey)), heldKey);
+            QVERIFY(runTask(accounts.wallet.credentials.readList(PrefKey::passkey)) == heldWords);
+            QCOMPARE(accounts.wallet.preferences.string(PrefKey::publicKey), publicKey);
+        }
+        const QStringList secrets = runsOfThree(kWords) << runsOfThree(heldWords) << kNewKey << kRestoredKey << heldKey;
+        verifyNoSecretIn("the diagnostic output", diagnostics.lines().join('\n'), secrets);
     }
 
     void validPhraseWithARepeatedWordLoads()
