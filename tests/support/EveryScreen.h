@@ -6,10 +6,12 @@
 // given up only after 30 s, so a screen shows its progress as long as it is looked at. Suites that look at every
 // screen (translation, layout) walk forEachScreen(); a new screen is one entry there.
 
+#include "accounts/CreateWalletCubit.h"
 #include "gui/accounts/CreatePasswordScreen.h"
 #include "gui/accounts/CreateWalletScreen.h"
 #include "gui/accounts/LoadWalletScreen.h"
 #include "gui/accounts/PasswordEntryScreen.h"
+#include "gui/accounts/ReplaceKeyQuestion.h"
 #include "gui/app/Application.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
@@ -148,6 +150,11 @@ inline void forEachScreen(const std::function<void(const char *name, Builder bui
     add("create wallet: verify", [](World &w) { wizardPage(w, 2); });
     add("create wallet: done", [](World &w) { wizardPage(w, 3); });
     add("load wallet", [](World &w) { w.open(new LoadWalletScreen(w.context())); });
+    add("load wallet, key held", [](World &w) {
+        // Its longer text: the held key's address could not be told.
+        QWidget *screen = w.open(new LoadWalletScreen(w.context()));
+        ReplaceKeyQuestion::ask(screen, w.app->registry().get<CreateWalletCubit>());
+    });
     add("create password", [](World &w) { w.open(new CreatePasswordScreen(w.context())); });
     add("password entry", [](World &w) { w.open(new PasswordEntryScreen(w.context())); });
     add("wallet home", [](World &w) {
