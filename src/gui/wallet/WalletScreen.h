@@ -51,6 +51,7 @@ private:
     QWidget *m_loadingPage = nullptr;
     QLabel *m_loadingProgress = nullptr;
     QWidget *m_errorPage = nullptr;
+    QLabel *m_errorReason = nullptr; // a proxy that cannot be reached, named
     QWidget *m_overviewPage = nullptr;
     QLabel *m_balance = nullptr;
     QStackedWidget *m_listStack = nullptr;

@@ -13,6 +13,7 @@
 #include "services/WalletService.h"
 #include "support/DiagCapture.h"
 #include "support/DrawnText.h"
+#include "platform/Proxy.h"
 #include "support/FakeServer.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
@@ -168,6 +169,20 @@ private slots:
         QTRY_COMPARE(window.find<QLabel>("balanceAmount")->text(), "0.0000");
         QVERIFY(window.find<QLabel>("noTransactions")->isVisible());
         QVERIFY(!exportButton->isEnabled()); // nothing to export
+
+        // A chosen proxy that cannot be reached: the page says so, and nothing went around it.
+        QVERIFY(!window.find<QLabel>("walletErrorReason")->isVisible());
+        const int asked = int(window.node.requests().size());
+        window.wallet.http.setProxy(Proxy{QStringLiteral("127.0.0.1"), 1});
+        window.find<QAbstractButton>("refreshButton")->click();
+        QTRY_COMPARE(window.mainPage(), "error");
+        auto *reason = window.find<QLabel>("walletErrorReason");
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), "Proxy not reachable: 127.0.0.1:1");
+        QCOMPARE(int(window.node.requests().size()), asked);
+        window.wallet.http.setProxy({});
+        window.find<QAbstractButton>("retryButton")->click();
+        QTRY_COMPARE(window.mainPage(), "loaded");
     }
 
     // The first read of an account can take minutes: under the spinner, how far it is, gone when
