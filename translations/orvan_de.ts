@@ -751,6 +751,10 @@
             <numerusform>%n Transaktionen haben eine ungültige Zeit</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Proxy not reachable: %1</source>
+        <translation>Proxy nicht erreichbar: %1</translation>
+    </message>
 </context>
 <context>
     <name>NodeStatusScreen</name>
@@ -1440,10 +1444,6 @@
     <message>
         <source>The saved transaction labels could not be read. Labels you add now start a new list.</source>
         <translation>Die gespeicherten Transaktionsnotizen konnten nicht gelesen werden. Neue Notizen beginnen eine neue Liste.</translation>
-    </message>
-    <message>
-        <source>Proxy not reachable: %1</source>
-        <translation>Proxy nicht erreichbar: %1</translation>
     </message>
 </context>
 <context>

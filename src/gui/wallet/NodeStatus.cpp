@@ -129,6 +129,18 @@ QString chainProgressText(const ChainProgress &progress)
     return NodeStatusLine::tr("Reading the chain from %1: %2").arg(progress.url, parts.join(QStringLiteral(", ")));
 }
 
+QString unreachableProxyText(const NodeList &nodes)
+{
+    static const QString kMark = QStringLiteral("Proxy not reachable: ");
+    for (const QString &url : storedNodes(nodes)) {
+        const NodeOutcome outcome = nodes.outcome(url);
+        if (const qsizetype at = outcome.error.indexOf(kMark); outcome.kind == NodeOutcome::Kind::failed && at >= 0)
+            return NodeStatusLine::tr("Proxy not reachable: %1")
+                .arg(outcome.error.mid(at + kMark.size()).section(QLatin1Char(' '), 0, 0));
+    }
+    return {};
+}
+
 QString chainConfirmationText(const ChainConfirmation &confirmation)
 {
     switch (confirmation.kind) {
@@ -195,7 +207,10 @@ void NodeStatusLine::refresh()
     const QString disagreement = m_nodes.disagreement();
     if (!disagreement.isEmpty())
         text += kSeparator + disagreement;
-    bool warning = !disagreement.isEmpty() || confirmation.kind == ChainConfirmation::Kind::unconfirmed;
+    const QString proxy = unreachableProxyText(m_nodes);
+    if (!proxy.isEmpty())
+        text += kSeparator + proxy;
+    bool warning = !disagreement.isEmpty() || !proxy.isEmpty() || confirmation.kind == ChainConfirmation::Kind::unconfirmed;
     // A long read shows how far it is instead; what it will find replaces the rest anyway.
     if (const QString reading = chainProgressText(m_service.chainProgress()); !reading.isEmpty()) {
         text = reading;

@@ -21,6 +21,9 @@ QString nodeOutcomeColour(const NodeOutcome &outcome);
 QString chainProgressText(const ChainProgress &progress);
 // What the chosen nodes could not vouch for; empty when they confirm the whole chain.
 QString chainConfirmationText(const ChainConfirmation &confirmation);
+// "Proxy not reachable: HOST:PORT" when a stored node's last request failed for want of the
+// chosen proxy (nothing then goes around it); else empty.
+QString unreachableProxyText(const NodeList &nodes);
 
 // The line under the balance: how many nodes are stored, which node gave the last chain, how long
 // ago and its block count, how far the chosen nodes confirm it, how many own transactions have a

@@ -34,19 +34,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The one cause this page names: a chosen proxy that cannot be reached stops every request, and
-// nothing goes around it. HOST:PORT when a node's last request failed so.
-QString unreachableProxy(const WalletService &service)
-{
-    static const QString kMark = QStringLiteral("Proxy not reachable: ");
-    for (const QString &url : service.getServers().value_or(QStringList())) {
-        const NodeOutcome outcome = service.nodeOutcome(url);
-        if (const qsizetype at = outcome.error.indexOf(kMark); outcome.kind == NodeOutcome::Kind::failed && at >= 0)
-            return outcome.error.mid(at + kMark.size()).section(QLatin1Char(' '), 0, 0);
-    }
-    return {};
-}
 constexpr int kSidebarWidth = 250;
 // Narrower than this, the sidebar shows its entries' icons only.
 constexpr int kCompactBelow = 760;
@@ -352,8 +339,10 @@ void WalletScreen::showState()
         // A send in progress is work under way, not a failure.
         m_main->setCurrentWidget(m_loadingPage);
     } else {
-        const QString proxy = unreachableProxy(m_wallet.walletService());
-        m_errorReason->setText(proxy.isEmpty() ? QString() : tr("Proxy not reachable: %1").arg(proxy));
+        // The one cause this page names: a chosen proxy that cannot be reached stops every
+        // request, and nothing goes around it.
+        const QString proxy = unreachableProxyText(m_wallet.walletService().nodes());
+        m_errorReason->setText(proxy);
         m_errorReason->setVisible(!proxy.isEmpty());
         m_main->setCurrentWidget(m_errorPage);
     }

@@ -249,6 +249,28 @@ private slots:
         QVERIFY(panel->text().isEmpty() && !panel->isVisibleTo(panel->window()));
     }
 
+    // A chosen proxy that cannot be reached stops every request: the line says so in amber until
+    // a node answers again.
+    void unreachableProxyOnTheLine()
+    {
+        WalletFixture wallet;
+        const QString node = QStringLiteral("http://127.0.0.1:47101");
+        wallet.preferences.setStringList(PrefKey::nodes, {node});
+        wallet.settings.defaultNodeUrls = {QStringLiteral("http://127.0.0.1:1")};
+        NodeList nodes(wallet.preferences, wallet.http);
+        Application app({wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        wallet.preferences.setStringList(PrefKey::nodes, {node}); // the start list replaced it
+        auto &service = app.registry().get<WalletCubit>().walletService();
+        NodeStatusLine line(app.window().context(), service, nodes);
+        nodes.record(node, {.kind = NodeOutcome::Kind::failed, .error = "Proxy not reachable: 127.0.0.1:9050",
+                            .unreachable = true});
+        QCOMPARE(line.text(), "1 node · no chain read yet · Proxy not reachable: 127.0.0.1:9050");
+        QVERIFY(line.property("warning").toBool());
+        nodes.record(node, {.kind = NodeOutcome::Kind::answered, .milliseconds = 5, .status = 200});
+        QCOMPARE(line.text(), "1 node · no chain read yet");
+        QVERIFY(!line.property("warning").toBool());
+    }
+
     // A node URL is the node's own text: the panel shows it as written, never as markup.
     void confirmationShowsTheNodeAsWritten()
     {
