@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 const char *styleName(Theme::Text style)
@@ -93,4 +95,18 @@ QToolButton *Theme::iconButton(const char *objectName, const QString &tip, const
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QWidget *Theme::captioned(const char *objectName, QLineEdit *field)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *caption = label(objectName, field->placeholderText(), Text::small);
+    caption->setWordWrap(true);
+    caption->setBuddy(field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    return box;
 }

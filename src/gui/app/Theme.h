@@ -5,6 +5,7 @@
 
 class QApplication;
 class QIcon;
+class QLineEdit;
 class QToolButton;
 class QWidget;
 
@@ -20,6 +21,9 @@ enum class Text { headline, body, small };
 // A label in one of the styles. Its text is plain (Qt::PlainText): what it shows may come from
 // outside, and QLabel would otherwise draw anything that looks like HTML as HTML.
 QLabel *label(const char *objectName, const QString &text, Text style, QWidget *parent = nullptr);
+// `field` with its name (its hint) in a small label above it, which stays in sight once the hint
+// has gone; the label, named `objectName`, is the field's buddy.
+QWidget *captioned(const char *objectName, QLineEdit *field);
 // Every control gets an object name for the tests and an accessible name a person would read.
 void name(QWidget *control, const char *objectName, const QString &accessibleName);
 // A flat icon button whose tooltip is also its accessible name.

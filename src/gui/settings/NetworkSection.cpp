@@ -35,21 +35,6 @@ QLineEdit *field(const char *objectName, const QString &hint)
     return result;
 }
 
-// A field with its name above it, which stays in sight once the hint has gone.
-QWidget *captioned(const char *objectName, QLineEdit *edit)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto *caption = Theme::label(objectName, edit->placeholderText(), Theme::Text::small);
-    caption->setWordWrap(true);
-    caption->setBuddy(edit);
-    layout->addWidget(caption);
-    layout->addWidget(edit);
-    return box;
-}
-
 QLabel *note(const char *objectName, const QString &text)
 {
     auto *label = Theme::label(objectName, text, Theme::Text::small);
@@ -97,7 +82,7 @@ NetworkSection::NetworkSection(ScreenContext &context, QWidget *parent) : QWidge
     for (auto [name, edit] : {std::pair{"proxyHostCaption", m_hostField}, std::pair{"proxyPortCaption", m_portField},
                               std::pair{"proxyUserCaption", m_userField},
                               std::pair{"proxyPasswordCaption", m_passwordField}}) {
-        form->addWidget(captioned(name, edit));
+        form->addWidget(Theme::captioned(name, edit));
         connect(edit, &QLineEdit::returnPressed, this, [this] { startDetached(_applySocks()); });
     }
     m_applyButton = new QPushButton(tr("Use this proxy"));

@@ -86,20 +86,6 @@ QWidget *buttonRow(std::initializer_list<QWidget *> buttons)
     return row;
 }
 
-// A field with its name above it, which stays in sight once the hint has gone.
-QWidget *captioned(const char *objectName, QLineEdit *field)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto *caption = Theme::label(objectName, field->placeholderText(), Theme::Text::small);
-    caption->setBuddy(field);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    return box;
-}
-
 QVBoxLayout *bodyLayout(QWidget *body)
 {
     auto *layout = new QVBoxLayout(body);
@@ -382,10 +368,10 @@ QWidget *SettingsScreen::buildPasswordSection()
                 startDetached(_savePassword());
         });
     }
-    m_currentBox = captioned("currentPasswordCaption", m_currentField);
+    m_currentBox = Theme::captioned("currentPasswordCaption", m_currentField);
     form->addWidget(m_currentBox);
-    form->addWidget(captioned("newPasswordCaption", m_newField));
-    form->addWidget(captioned("repeatPasswordCaption", m_repeatField));
+    form->addWidget(Theme::captioned("newPasswordCaption", m_newField));
+    form->addWidget(Theme::captioned("repeatPasswordCaption", m_repeatField));
     // The rule of the create-password screen, said here because the button alone cannot say it.
     form->addWidget(muted("passwordRuleText",
                           tr("At least %n characters.", "", PasswordRecord::kMinimumLength)));
