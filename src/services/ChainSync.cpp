@@ -12,8 +12,6 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <sodium.h>
-
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -182,14 +180,6 @@ Fetched fetchChain(const HttpClient &http, const QString &url, const QByteArray 
     return fetched;
 }
 
-QByteArray sha256Hex(const QByteArray &bytes)
-{
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                       static_cast<unsigned long long>(bytes.size()));
-    return QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
-}
-
 // What one node gave, worked out on a worker thread.
 struct NodeRead {
     int status = 0;
@@ -232,10 +222,8 @@ NodeRead conclude(const Fetched &fetched, const QString &own, const ChainState *
     } else {
         state.transactions = chain.transactions; // a whole chain's list is shared as it is, not copied
     }
-    std::vector<QByteArray> hashes = chain.recentHashes;
-    if (hashes.empty() && chain.blocks > 0)
-        hashes = {sha256Hex(chain.lastBlock)};
-    state.addRecent(hashes);
+    // The parser hashes the last blocks as served: the last one is the tip's.
+    state.addRecent(chain.recentHashes);
     state.tip = {offset + chain.blocks, chain.blocks > 0 ? state.recent.back() : base ? base->tip.hash : QByteArray()};
     read.viaTail = base != nullptr;
     read.state = std::move(state);
