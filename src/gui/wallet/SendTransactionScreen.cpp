@@ -197,6 +197,11 @@ QWidget *SendTransactionScreen::buildSendButton()
     return m_sendButton;
 }
 
+void SendTransactionScreen::openPaymentLink(const QString &link)
+{
+    m_recipientField->setText(link);
+}
+
 void SendTransactionScreen::showBalance()
 {
     const auto *loaded = std::get_if<WalletLoaded>(&m_wallet.state());

@@ -18,6 +18,10 @@ public:
     explicit SendTransactionScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~SendTransactionScreen() override;
 
+    // Fills the form from an `ovn:` payment link (pasted, scanned or handed over by the desktop),
+    // or refuses it in the message bar and fills nothing. Never sends: the user presses SEND.
+    void openPaymentLink(const QString &link);
+
 private:
     QWidget *buildHeader();
     QWidget *buildAmountInput();
