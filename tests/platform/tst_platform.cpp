@@ -6,6 +6,7 @@
 #include "support/FakeServer.h"
 #include "support/RunTask.h"
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -229,6 +230,102 @@ private slots:
         }
         QTRY_COMPARE(raised.count(), 1);
         QVERIFY(SingleInstance(other.path()).isFirst());
+    }
+
+    // A later start hands its link over; one that cannot travel as one line only raises.
+    void laterStartHandsOverItsLink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QStringList>("received");
+        const QString link = QStringLiteral("ovn:") + QString(64, u'a') + QStringLiteral("?amount=2.5&label=Caf%C3%A9");
+        QTest::newRow("none") << QString() << QStringList();
+        QTest::newRow("link") << link << QStringList{link};
+        QTest::newRow("non-ASCII text") << QStringLiteral("OVN:b?label=Café") << QStringList{"OVN:b?label=Café"};
+        const QString longest = QStringLiteral("ovn:") + QString(SingleInstance::kMaxLinkBytes - 4, u'c');
+        QTest::newRow("at the bound") << longest << QStringList{longest};
+        QTest::newRow("over the bound") << longest + u'c' << QStringList();
+        QTest::newRow("a line break inside") << QStringLiteral("ovn:d\nopen ovn:e") << QStringList();
+    }
+    void laterStartHandsOverItsLink()
+    {
+        QFETCH(QString, link);
+        QFETCH(QStringList, received);
+        QTemporaryDir profile;
+        SingleInstance first(profile.path());
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        QSignalSpy links(&first, &SingleInstance::linkReceived);
+        QVERIFY(!SingleInstance(profile.path(), link).isFirst());
+        QTRY_COMPARE(raised.count(), 1);
+        QStringList got;
+        for (const QList<QVariant> &signal : std::as_const(links))
+            got << signal.first().toString();
+        QCOMPARE(got, received);
+    }
+
+    // What the running wallet takes from its socket: whole lines it knows, none longer than the
+    // bound. Rows that keep the connection end with a "raise" line the test waits for.
+    void linesFromTheSocket_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<int>("raises");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("raise") << QByteArray() << QStringList() << 1 << false;
+        QTest::newRow("two links in one write") << QByteArray("open ovn:x\nopen Ovn:y\n") << QStringList{"ovn:x", "Ovn:y"}
+                                                << 3 << false;
+        QTest::newRow("unknown lines") << QByteArray("hello\nopen http://x\nopen\nopenovn:x\nOPEN ovn:x\n\n\x01\xff\n")
+                                       << QStringList() << 1 << false;
+        QTest::newRow("a line at the bound") << "open ovn:" + QByteArray(SingleInstance::kMaxLinkBytes - 4, 'f') + '\n'
+                                             << QStringList{"ovn:" + QString(SingleInstance::kMaxLinkBytes - 4, u'f')} << 2
+                                             << false;
+        QTest::newRow("a line over the bound") << "open ovn:" + QByteArray(SingleInstance::kMaxLinkBytes - 3, 'f') + '\n'
+                                               << QStringList() << 0 << true;
+        QTest::newRow("no line end for a megabyte") << QByteArray(1 << 20, 'g') << QStringList() << 0 << true;
+    }
+    void linesFromTheSocket()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QStringList, links);
+        QFETCH(int, raises);
+        QFETCH(bool, dropped);
+        QTemporaryDir profile;
+        SingleInstance first(profile.path());
+        QSignalSpy raised(&first, &SingleInstance::activationRequested);
+        QSignalSpy received(&first, &SingleInstance::linkReceived);
+        QLocalSocket client;
+        client.connectToServer(SingleInstance::serverName(profile.path()));
+        QVERIFY(client.waitForConnected(1000));
+        client.write(sent + "raise\n");
+        if (dropped)
+            QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+        else
+            QTRY_COMPARE(raised.count(), raises);
+        QCOMPARE(raised.count(), raises);
+        QStringList got;
+        for (const QList<QVariant> &signal : std::as_const(received))
+            got << signal.first().toString();
+        QCOMPARE(got, links);
+        // The channel itself goes on.
+        QVERIFY(!SingleInstance(profile.path()).isFirst());
+        QTRY_COMPARE(raised.count(), raises + 1);
+    }
+
+    void linkArgument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("none") << QStringList{"orvan-wallet"} << "";
+        QTest::newRow("the first of two") << QStringList{"orvan-wallet", "--verbose", "OVN:a", "ovn:b"} << "OVN:a";
+        QTest::newRow("other schemes") << QStringList{"orvan-wallet", "bitcoin:a", "ovnx:b", " ovn:c", "https://x/ovn:d"}
+                                       << "";
+        QTest::newRow("the program's own name") << QStringList{"ovn:a"} << "";
+        QTest::newRow("scheme alone") << QStringList{"orvan-wallet", "ovn:"} << "ovn:";
+    }
+    void linkArgument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, link);
+        QCOMPARE(SingleInstance::paymentLink(arguments), link);
     }
 
     void lockOfACrashedRunIsTakenOver()
