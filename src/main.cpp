@@ -1,5 +1,6 @@
 #include "gui/app/Application.h"
 #include "gui/app/MyApp.h"
+#include "gui/app/PaymentLinkInbox.h"
 #include "platform/CoreDumps.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
@@ -29,7 +30,9 @@ int main(int argc, char *argv[])
     // SingleInstance makes it. The preference store does the same for its folder and file.
     // Two copies of one profile would both write its preferences, key file and mining state.
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    SingleInstance instance(dataFolder);
+    // A later start hands its `ovn:` link (from a browser or the desktop) to the running one.
+    const QString link = SingleInstance::paymentLink(QCoreApplication::arguments());
+    SingleInstance instance(dataFolder, link);
     if (!instance.isFirst())
         return 0;
 
@@ -48,13 +51,8 @@ int main(int argc, char *argv[])
 
     Application application({preferences, credentials, http, settings});
     application.window().show();
-    QObject::connect(&instance, &SingleInstance::activationRequested, &application.window(), [&application] {
-        QWidget &window = application.window();
-        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
+    application.window().paymentLinks().deliver(link); // shown once the wallet is open
+    application.answerLaterStarts(instance);
     // Leaves by the same road as closing the window: the holders close, the child programs
     // stop, the pending state and the preferences are written.
     handleTerminationSignals([] { QCoreApplication::quit(); });

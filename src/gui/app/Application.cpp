@@ -2,9 +2,11 @@
 
 #include "gui/app/Language.h"
 #include "gui/app/MyApp.h"
+#include "gui/app/PaymentLinkInbox.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ProxySetting.h"
+#include "platform/SingleInstance.h"
 #include "services/NodeList.h"
 
 #include <QDir>
@@ -43,6 +45,13 @@ Application::Application(AppContext context)
     const bool accountCreated = preferences.boolean(PrefKey::accountCreated).value_or(false);
     m_registry = std::make_unique<Registry>(std::move(context));
     m_window = std::make_unique<MyApp>(*m_registry, accountCreated);
+}
+
+void Application::answerLaterStarts(SingleInstance &instance)
+{
+    MyApp &window = *m_window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MyApp::bringToFront);
+    QObject::connect(&instance, &SingleInstance::linkReceived, &window.paymentLinks(), &PaymentLinkInbox::deliver);
 }
 
 Application::~Application()

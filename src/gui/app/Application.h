@@ -7,6 +7,7 @@
 class Language;
 class MyApp;
 class PreferenceStore;
+class SingleInstance;
 
 // Checks the two platform services the application leans on (the documents directory and the
 // preference store); a failure is one diagnostic line and start-up goes on.
@@ -24,6 +25,10 @@ public:
     Registry &registry() { return *m_registry; }
     MyApp &window() { return *m_window; }
     const Language &language() const { return *m_language; }
+
+    // What a later start of the program asks for: the window in front, and the payment link it
+    // was started with (see PaymentLinkInbox).
+    void answerLaterStarts(SingleInstance &instance);
 
 private:
     // Outlives every screen, so no text is looked up after its translator went.

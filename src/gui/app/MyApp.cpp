@@ -5,6 +5,7 @@
 #include "gui/app/IdleWatcher.h"
 #include "gui/app/MessageBar.h"
 #include "gui/app/Navigator.h"
+#include "gui/app/PaymentLinkInbox.h"
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
 #include "gui/onboarding/OnboardingScreen.h"
@@ -35,6 +36,7 @@ MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
     setCentralWidget(m_stack);
     m_messages = new MessageBar(this);
     m_context = std::make_unique<ScreenContext>(ScreenContext{registry, *m_navigator, *m_messages, *m_idle});
+    m_paymentLinks = new PaymentLinkInbox(*this);
     resize(1280, 800);
     setMinimumSize(360, 480);
     connect(m_navigator, &Navigator::topChanged, this, &MyApp::screensChanged);
@@ -71,7 +73,10 @@ void MyApp::screensChanged()
                 &MyApp::announcePayments, Qt::UniqueConnection);
         m_idle->restart();
     }
+    const bool opened = unlocked && !m_unlocked;
     m_unlocked = unlocked;
+    if (opened)
+        emit walletOpened();
 }
 
 void MyApp::announcePayments(double total)
@@ -89,6 +94,14 @@ void MyApp::announcePayments(double total)
 QWidget *MyApp::shownScreen() const
 {
     return m_lock ? m_lock.data() : m_navigator->top();
+}
+
+void MyApp::bringToFront()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MyApp::lockWallet()

@@ -8,6 +8,7 @@ class IdleWatcher;
 class MessageBar;
 class Navigator;
 class PasswordEntryScreen;
+class PaymentLinkInbox;
 class QStackedWidget;
 class Registry;
 
@@ -35,11 +36,19 @@ public:
     Navigator &navigator() { return *m_navigator; }
     MessageBar &messages() { return *m_messages; }
     DesktopNotifier &notifier() { return *m_notifier; }
+    PaymentLinkInbox &paymentLinks() { return *m_paymentLinks; }
 
     // The wallet home is on the stack, with whatever has been opened above it, and not locked.
     bool isWalletUnlocked() const;
     // What the window shows: the password screen while locked, else the top of the stack.
     QWidget *shownScreen() const;
+
+    // Shows the window in front of the others, restored if it was minimised.
+    void bringToFront();
+
+signals:
+    // The wallet home came onto the stack, or the wallet was unlocked again.
+    void walletOpened();
 
 private:
     void screensChanged();
@@ -55,6 +64,7 @@ private:
     std::unique_ptr<ScreenContext> m_context;
     DesktopNotifier *m_notifier;
     IdleWatcher *m_idle;
+    PaymentLinkInbox *m_paymentLinks;
     bool m_unlocked = false;
     QPointer<PasswordEntryScreen> m_lock; // while locked
     QPointer<QWidget> m_focusBeforeLock;

@@ -6,8 +6,10 @@
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
+#include "gui/app/PaymentLinkInbox.h"
 #include "gui/app/Registry.h"
 #include "gui/onboarding/MainMenuScreen.h"
+#include "gui/wallet/SendTransactionScreen.h"
 #include "gui/widgets/SecretClipboard.h"
 #include "gui/wallet/WalletScreen.h"
 #include "mining/ProcessCubit.h"
@@ -138,6 +140,21 @@ struct Window {
     std::unique_ptr<BarLog> bar;
     QStringList notifications;
 };
+
+// Payment links to two addresses in the form the nodes take.
+const QString kPayee = QStringLiteral("c0ffee") + QString(58, u'1');
+const QString kLaterPayee = QStringLiteral("c0ffee") + QString(58, u'2');
+QString linkTo(const QString &address)
+{
+    return QStringLiteral("ovn:") + address + QStringLiteral("?amount=2.5");
+}
+
+bool sendIsOnTheStack(Window &window)
+{
+    const QList<QWidget *> screens = window.navigator().screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [](QWidget *screen) { return qobject_cast<SendTransactionScreen *>(screen) != nullptr; });
+}
 
 QStringList received(const QStringList &texts)
 {
@@ -468,6 +485,90 @@ private slots:
         QVERIFY(window.refresh());
         QCOMPARE(received(window.bar->texts), QStringList());
         QCOMPARE(window.notifications, QStringList());
+    }
+
+    // ---- payment links
+
+    // Locked or not yet unlocked, a link waits for the password; only the latest one.
+    void linkWaitsForThePassword_data()
+    {
+        QTest::addColumn<bool>("unlockedBefore");
+        QTest::newRow("before the first unlock") << false;
+        QTest::newRow("while locked") << true;
+    }
+    void linkWaitsForThePassword()
+    {
+        QFETCH(bool, unlockedBefore);
+        Window window;
+        if (unlockedBefore) {
+            window.unlock();
+            QTRY_VERIFY(window.loaded());
+            emit window.app->window().findChild<IdleWatcher *>()->idle();
+        }
+        QCOMPARE(window.screen(), "PasswordEntryScreen");
+        PaymentLinkInbox &links = window.app->window().paymentLinks();
+        links.deliver(linkTo(kPayee));
+        links.deliver(linkTo(kLaterPayee));
+        QCOMPARE(window.screen(), "PasswordEntryScreen");
+        QVERIFY(!sendIsOnTheStack(window));
+        QCOMPARE(links.pending(), linkTo(kLaterPayee));
+
+        window.unlock();
+        QTRY_COMPARE(window.screen(), "SendTransactionScreen");
+        QCOMPARE(window.navigator().depth(), 2); // over the wallet home
+        const QString recipient = window.find<QLineEdit>("recipientField")->text();
+        QVERIFY2(recipient.contains(kLaterPayee) && !recipient.contains(kPayee), qPrintable(recipient));
+        QCOMPARE(links.pending(), QString());
+    }
+
+    // Open, Send shows at once over whatever is open; a Send screen on top takes the link itself.
+    void linkWhileOpenShowsSendAtOnce_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("home") << "" << 2;
+        QTest::newRow("mining console") << "navMining" << 3;
+        QTest::newRow("send form") << "sendAction" << 2;
+    }
+    void linkWhileOpenShowsSendAtOnce()
+    {
+        QFETCH(QString, opened);
+        QFETCH(int, depth);
+        Window window;
+        window.unlock();
+        QTRY_VERIFY(window.loaded());
+        if (!opened.isEmpty())
+            QTest::mouseClick(window.find<QAbstractButton>(qPrintable(opened)), Qt::LeftButton);
+        QPointer<QWidget> before = window.top();
+
+        window.app->window().paymentLinks().deliver(linkTo(kPayee));
+        QCOMPARE(window.screen(), "SendTransactionScreen");
+        QCOMPARE(window.navigator().depth(), depth);
+        QCOMPARE(window.top() == before, opened == "sendAction");
+        QVERIFY(window.find<QLineEdit>("recipientField")->text().contains(kPayee));
+    }
+
+    // Logged out, a link shows nothing; it waits for the next wallet to open.
+    void linkAfterLogoutWaitsForTheNextWallet()
+    {
+        Window window;
+        window.unlock();
+        QTRY_VERIFY(window.loaded());
+        QTest::mouseClick(window.find<QAbstractButton>("logoutButton"), Qt::LeftButton);
+        QTRY_COMPARE(window.screen(), "OnboardingScreen");
+
+        PaymentLinkInbox &links = window.app->window().paymentLinks();
+        links.deliver(linkTo(kPayee));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.screen(), "OnboardingScreen");
+        QCOMPARE(window.navigator().depth(), 1);
+        QVERIFY(!sendIsOnTheStack(window));
+
+        // Stands for restoring an account: its wallet home appears.
+        window.wallet.preferences.setBool(PrefKey::accountCreated, true);
+        window.navigator().pushAndRemoveAll(new WalletScreen(window.app->window().context()));
+        QTRY_COMPARE(window.screen(), "SendTransactionScreen");
+        QVERIFY(window.find<QLineEdit>("recipientField")->text().contains(kPayee));
     }
 
     void lockPeriodFromTheEnvironment_data()
