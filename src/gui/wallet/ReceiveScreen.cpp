@@ -14,12 +14,14 @@
 #include "platform/AppError.h"
 #include "platform/Async.h"
 #include "platform/PreferenceStore.h"
+#include "services/PaymentRequest.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -178,7 +180,9 @@ QWidget *ReceiveScreen::_buildContent(const QString &address)
     cardLayout->setContentsMargins(24, 24, 24, 24);
     cardLayout->setSpacing(0);
     cardLayout->addStretch();
+    m_address = address;
     auto *qr = new QrCodeView(card);
+    m_qr = qr;
     qr->setObjectName(QStringLiteral("addressQr"));
     qr->setAccessibleName(tr("QR code of your address"));
     qr->setText(address);
@@ -198,6 +202,8 @@ QWidget *ReceiveScreen::_buildContent(const QString &address)
     cardLayout->addWidget(copy, 0, Qt::AlignHCenter);
     cardLayout->addStretch();
     layout->addWidget(card, 1);
+    layout->addSpacing(24);
+    layout->addWidget(buildRequestForm());
     layout->addSpacing(24);
 
     auto *request = new QPushButton(tr("REQUEST PAYMENT"), content);
@@ -219,4 +225,74 @@ void ReceiveScreen::setBody(QWidget *body)
     delete m_body;
     m_body = body;
     m_bodyLayout->addWidget(body, 1);
+}
+
+QWidget *ReceiveScreen::buildRequestForm()
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("requestForm"));
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    m_requestAmount = new QLineEdit;
+    Theme::name(m_requestAmount, "requestAmountField", tr("Request amount"));
+    m_requestAmount->setPlaceholderText(tr("Request amount"));
+    m_requestAmount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_requestAmount->setMaxLength(32);
+    layout->addWidget(Theme::captioned("requestAmountCaption", m_requestAmount));
+    m_requestAmountError = Theme::label("requestAmountError", QString(), Theme::Text::small);
+    m_requestAmountError->setStyleSheet(QStringLiteral("color: #EF5350;"));
+    m_requestAmountError->setWordWrap(true);
+    m_requestAmountError->hide();
+    layout->addWidget(m_requestAmountError);
+
+    m_requestMessage = new QLineEdit;
+    Theme::name(m_requestMessage, "requestMessageField", tr("Message"));
+    m_requestMessage->setPlaceholderText(tr("Message"));
+    // Percent-encoded, 200 characters of any script stay within the link's 2,048 characters.
+    m_requestMessage->setMaxLength(200);
+    layout->addWidget(Theme::captioned("requestMessageCaption", m_requestMessage));
+
+    m_copyLink = new QPushButton(tr("Copy payment link"));
+    Theme::name(m_copyLink, "copyPaymentLinkButton", tr("Copy payment link"));
+    m_copyLink->setCursor(Qt::PointingHandCursor);
+    m_copyLink->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 24px; border-radius: 12px; }"));
+    connect(m_copyLink, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(requestLink());
+        m_context.messages.show(tr("Payment link copied to clipboard"));
+    });
+    layout->addWidget(m_copyLink, 0, Qt::AlignLeft);
+
+    connect(m_requestAmount, &QLineEdit::textChanged, this, &ReceiveScreen::showRequest);
+    connect(m_requestMessage, &QLineEdit::textChanged, this, &ReceiveScreen::showRequest);
+    return form;
+}
+
+QString ReceiveScreen::requestLink() const
+{
+    PaymentRequest request{.address = m_address, .message = PaymentRequest::cleanText(m_requestMessage->text())};
+    const QString amount = m_requestAmount->text().trimmed();
+    if (!amount.isEmpty()) {
+        const auto read = PaymentAmount::read(amount);
+        if (!std::holds_alternative<PaymentAmount>(read))
+            return {};
+        request.amount = std::get<PaymentAmount>(read);
+    }
+    return request.toLink();
+}
+
+void ReceiveScreen::showRequest()
+{
+    const QString amount = m_requestAmount->text().trimmed();
+    const auto read = PaymentAmount::read(amount);
+    const auto *problem = amount.isEmpty() ? nullptr : std::get_if<AmountProblem>(&read);
+    m_requestAmountError->setText(problem ? tr("Invalid amount: %1").arg(PaymentAmount::problemText(*problem)) : QString());
+    m_requestAmountError->setVisible(problem);
+    m_copyLink->setEnabled(!problem);
+    // Nothing asked for, or an amount that cannot go in a link: the address alone, as before.
+    const bool asked = !amount.isEmpty() || !m_requestMessage->text().isEmpty();
+    const QString link = asked && !problem ? requestLink() : QString();
+    m_qr->setText(link.isEmpty() ? m_address : link);
+    m_qr->setAccessibleName(link.isEmpty() ? tr("QR code of your address") : tr("QR code of your payment request"));
 }

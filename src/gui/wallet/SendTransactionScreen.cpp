@@ -12,6 +12,7 @@
 #include "platform/AppError.h"
 #include "platform/Async.h"
 #include "platform/Numbers.h"
+#include "services/PaymentRequest.h"
 #include "wallet/WalletCubit.h"
 
 #include <QHBoxLayout>
@@ -67,6 +68,7 @@ SendTransactionScreen::SendTransactionScreen(ScreenContext &context, QWidget *pa
     ScreenScaffold scaffold(this, {.title = tr("Send Orvantis"), .back = [this] { m_context.navigator.pop(); }});
     QVBoxLayout *column = scaffold.column();
     column->addWidget(buildHeader());
+    column->addWidget(buildRequestNote());
     column->addSpacing(32);
     column->addWidget(buildAmountInput());
     column->addSpacing(32);
@@ -78,6 +80,7 @@ SendTransactionScreen::SendTransactionScreen(ScreenContext &context, QWidget *pa
     column->addStretch();
 
     connect(&m_wallet, &CubitBase::changed, this, &SendTransactionScreen::onWalletState);
+    watchRecipientForLinks();
     showBalance();
 }
 
@@ -197,9 +200,61 @@ QWidget *SendTransactionScreen::buildSendButton()
     return m_sendButton;
 }
 
+QWidget *SendTransactionScreen::buildRequestNote()
+{
+    // Above the form, so what the payee asked for is read before the amount.
+    m_requestNote = Theme::label("paymentRequestNote", QString(), Theme::Text::body);
+    m_requestNote->setWordWrap(true);
+    // A long unbroken word from a link is cut at the column's edge rather than widening it.
+    m_requestNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_requestNote->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); padding-top: 24px;"));
+    m_requestNote->hide();
+    return m_requestNote;
+}
+
+bool SendTransactionScreen::looksLikeLink(const QString &text)
+{
+    return text.trimmed().startsWith(QLatin1String("ovn:"), Qt::CaseInsensitive);
+}
+
+void SendTransactionScreen::watchRecipientForLinks()
+{
+    connect(m_recipientField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // More than one character at once is a paste, a drop or an input method: a whole link.
+        // One typed character at a time is read on Enter (a half-typed link is no link).
+        // textChanged may come before or after this signal: the text before the edit is the older one.
+        const QString before = m_recipientNow == text ? m_recipientBefore : m_recipientNow;
+        if (text.size() > before.size() + 1 && looksLikeLink(text)) {
+            openPaymentLink(text);
+            if (m_recipientField->text() == text) // refused: the field as it was
+                m_recipientField->setText(before);
+        }
+    });
+    connect(m_recipientField, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_recipientBefore = std::exchange(m_recipientNow, text); });
+    connect(m_recipientField, &QLineEdit::returnPressed, this, [this] {
+        if (looksLikeLink(m_recipientField->text()))
+            openPaymentLink(m_recipientField->text());
+    });
+}
+
 void SendTransactionScreen::openPaymentLink(const QString &link)
 {
-    m_recipientField->setText(link);
+    const auto parsed = PaymentRequest::parse(link);
+    if (const auto *refusal = std::get_if<PaymentRefusal>(&parsed)) {
+        showMessage(refusal->text(), true);
+        return;
+    }
+    const auto &request = std::get<PaymentRequest>(parsed);
+    m_recipientField->setText(request.address);
+    if (request.amount)
+        m_amountField->setText(request.amount->text);
+    QStringList said;
+    for (const QString &text : {request.label, request.message})
+        if (!text.trimmed().isEmpty())
+            said += text.trimmed();
+    m_requestNote->setText(said.isEmpty() ? QString() : tr("Payment request: %1").arg(said.join(QStringLiteral(" \u2014 "))));
+    m_requestNote->setVisible(!said.isEmpty());
 }
 
 void SendTransactionScreen::showBalance()
@@ -254,7 +309,14 @@ void SendTransactionScreen::closeTopScreen()
 
 QCoro::Task<void> SendTransactionScreen::_sendTransaction()
 {
-    if (m_busy || !validate())
+    if (m_busy)
+        co_return;
+    // A typed link is read first; the filled form is sent by the next press.
+    if (looksLikeLink(m_recipientField->text())) {
+        openPaymentLink(m_recipientField->text());
+        co_return;
+    }
+    if (!validate())
         co_return;
     m_amount = *parseAmount(m_amountField->text());
     setBusy(true);
@@ -288,8 +350,12 @@ QCoro::Task<void> SendTransactionScreen::_scanQRCode()
         const QVariant code = co_await m_context.navigator.pushForResult(scanner);
         if (!self)
             co_return;
-        if (code.typeId() == QMetaType::QString)
-            m_recipientField->setText(code.toString());
+        if (code.typeId() == QMetaType::QString) {
+            if (looksLikeLink(code.toString()))
+                openPaymentLink(code.toString());
+            else
+                m_recipientField->setText(code.toString());
+        }
     } catch (const std::exception &e) {
         if (self)
             showMessage(tr("Failed to scan QR code: ") + errorText(e), true);

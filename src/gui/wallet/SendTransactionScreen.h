@@ -28,6 +28,11 @@ private:
     QWidget *buildFromAccount();
     QWidget *buildToAddress();
     QWidget *buildSendButton();
+    // Payment links: the label and message of the last link read, and the ways a link arrives
+    // in the recipient field (pasted or dropped at once: read then; typed: read on Enter or SEND).
+    QWidget *buildRequestNote();
+    void watchRecipientForLinks();
+    static bool looksLikeLink(const QString &text);
     void showBalance();
     void onWalletState();
     void setBusy(bool busy);
@@ -43,6 +48,9 @@ private:
     QLineEdit *m_amountField = nullptr;
     QLabel *m_amountError = nullptr;
     QLabel *m_balance = nullptr;
+    QLabel *m_requestNote = nullptr;
+    // The field's last two texts, so a refused paste puts back what was there.
+    QString m_recipientBefore, m_recipientNow;
     QLineEdit *m_recipientField = nullptr;
     QLabel *m_recipientError = nullptr;
     QPushButton *m_sendButton = nullptr;

@@ -14,6 +14,7 @@ QrCodeView::QrCodeView(QWidget *parent) : QWidget(parent)
 
 bool QrCodeView::setText(const QString &text)
 {
+    m_text = text;
     m_size = 0;
     m_modules.clear();
     const QByteArray utf8 = text.toUtf8();

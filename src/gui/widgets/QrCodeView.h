@@ -16,6 +16,7 @@ public:
 
     // False (and an empty square) when no QR version holds the text.
     bool setText(const QString &text);
+    QString text() const { return m_text; }
     // Modules per side; 0 when nothing is encoded.
     int moduleCount() const { return m_size; }
 
@@ -23,6 +24,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_text;
     int m_size = 0;
     std::vector<bool> m_modules;
 };

@@ -5,10 +5,12 @@
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/wallet/HistoryExportButton.h"
+#include "gui/wallet/QRScannerScreen.h"
 #include "gui/wallet/ReceiveScreen.h"
 #include "gui/wallet/SendTransactionScreen.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/QrCodeView.h"
 #include "gui/widgets/Spinner.h"
 #include "services/WalletService.h"
 #include "support/DiagCapture.h"
@@ -124,6 +126,17 @@ const std::string kReceivedId = "7a1e5c22b0d94f8e9c3b6a5d4e3f2a1b0c9d8e7f6a5b4c3
 const std::string kSentId = "e5f6a7b8c9d0e1f2a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f80912";
 const Blocks kHistory{{tx(kSender, W::kOwn, "0.30000000000000004", "1736085785.25", kReceivedId)},
                       {tx(W::kOwn, kRecipient, "1e-8", "1736085845.0", kSentId)}};
+
+// An account address of the form payment links carry.
+const QString kPayee = QStringLiteral("3f9a0c7e5b21d48e6a0f3c9d7b1e2a4c5d6e7f8091a2b3c4d5e6f708192a3b4c");
+
+// The picture of a QR code of `text`, as the Receive screen draws it.
+QImage qrPicture(const QString &text)
+{
+    QrCodeView view;
+    view.setText(text);
+    return view.grab().toImage();
+}
 
 // The value shown in a field of the details screen.
 QString shown(Window &window, const char *name) { return window.find<QTextEdit>(name)->toPlainText(); }
@@ -822,6 +835,165 @@ private slots:
         window.find<QAbstractButton>("sendButton")->click();
         QTRY_COMPARE(window.messages().currentText(), "Transaction sent successfully to " + hostile + "!");
         QVERIFY(drawnAsWritten(window.messages().findChild<QLabel *>("messageBarText")));
+    }
+
+    // The QR code holds the address alone until an amount or a message is asked for, then the
+    // payment link; an amount that is no plain decimal is named under its field and left out.
+    void receiveRequest_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("qr");
+        QTest::addColumn<QString>("amountError");
+        const QString link = "ovn:" + kPayee;
+        QTest::newRow("nothing asked") << "" << "" << kPayee << "";
+        QTest::newRow("amount") << "12.5" << "" << link + "?amount=12.5" << "";
+        QTest::newRow("amount in spaces, trailing zeros") << " 2.50 " << "" << link + "?amount=2.5" << "";
+        QTest::newRow("message with reserved characters") << "" << "Rent & May?" << link + "?message=Rent%20%26%20May%3F" << "";
+        QTest::newRow("both, non-ASCII") << "0.00000001" << QStringLiteral("Für Jürgen 東京")
+                                         << link + "?amount=0.00000001&message=F%C3%BCr%20J%C3%BCrgen%20%E6%9D%B1%E4%BA%AC"
+                                         << "";
+        QTest::newRow("longest message in a wide script") << "90000000" << QString(200, QChar(0x6771))
+                                                          << link + "?amount=90000000&message=" + QString("%E6%9D%B1").repeated(200)
+                                                          << "";
+        QTest::newRow("exponent") << "1e3" << "" << kPayee << "Invalid amount: it has an exponent";
+        QTest::newRow("decimal comma, with a message") << "1,5" << "x" << kPayee << "Invalid amount: it has a decimal comma";
+        QTest::newRow("zero") << "0" << "" << kPayee << "Invalid amount: it is zero";
+        QTest::newRow("negative") << "-2" << "" << kPayee << "Invalid amount: it has a sign";
+    }
+    void receiveRequest()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        QFETCH(QString, qr);
+        QFETCH(QString, amountError);
+        Window window;
+        window.wallet.preferences.setString(PrefKey::publicKey, kPayee);
+        window.find<QAbstractButton>("receiveAction")->click();
+        QTRY_VERIFY(window.find<QrCodeView>("addressQr"));
+        auto *amountField = window.find<QLineEdit>("requestAmountField");
+        auto *messageField = window.find<QLineEdit>("requestMessageField");
+        QCOMPARE(amountField->accessibleName(), "Request amount");
+        QCOMPARE(messageField->accessibleName(), "Message");
+        amountField->setFocus();
+        QTest::keyClicks(amountField, amount);
+        messageField->setText(message); // keyClicks cannot type every script
+        auto *code = window.find<QrCodeView>("addressQr");
+        QCOMPARE(code->text(), qr);
+        QVERIFY(code->moduleCount() > 0);
+        auto *error = window.find<QLabel>("requestAmountError");
+        QCOMPARE(error->isVisible() ? error->text() : QString(), amountError);
+
+        auto *copyLink = window.find<QAbstractButton>("copyPaymentLinkButton");
+        QCOMPARE(copyLink->isEnabled(), amountError.isEmpty());
+        if (copyLink->isEnabled()) {
+            copyLink->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), qr == kPayee ? "ovn:" + kPayee : qr);
+            QCOMPARE(window.messages().currentText(), "Payment link copied to clipboard");
+        }
+        // The address alone stays copyable.
+        window.find<QAbstractButton>("copyAddressButton")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), kPayee);
+    }
+
+    // A link pasted, typed or scanned into the recipient field fills the form; the user still
+    // sends. A refused link is named in the message bar and leaves both fields as they were.
+    void sendFromLink_data()
+    {
+        QTest::addColumn<QString>("how"); // paste, type (then Enter), typeThenSend, scan
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("error");
+        const QString link = "ovn:" + kPayee;
+        const QString full = link + "?amount=12.5&label=Shop&message=Order%2042";
+        const QString filled = QStringLiteral("Payment request: Shop \u2014 Order 42");
+        QTest::newRow("paste") << "paste" << full << kPayee << "12.5" << filled << "";
+        QTest::newRow("paste, upper-case scheme, no amount") << "paste" << "OVN:" + kPayee << kPayee << "7" << "" << "";
+        QTest::newRow("paste, markup and controls in the texts")
+            << "paste" << link + "?label=%3Cb%3Ex%3C%2Fb%3E&message=a%0Ab%E2%80%AEc" << kPayee << "7"
+            << "Payment request: <b>x</b> \u2014 a bc" << "";
+        QTest::newRow("paste, another scheme is plain text") << "paste" << "bitcoin:" + kPayee << "bitcoin:" + kPayee
+                                                             << "7" << "" << "";
+        QTest::newRow("paste, refused amount") << "paste" << link + "?amount=1e3" << "old" << "7" << ""
+                                               << "This payment link has an invalid amount: it has an exponent";
+        QTest::newRow("paste, refused extension") << "paste" << full + "&req-refund=1" << "old" << "7" << ""
+                                                  << "This payment link needs a feature this wallet does not have (req-refund)";
+        QTest::newRow("type, Enter") << "type" << full << kPayee << "12.5" << filled << "";
+        QTest::newRow("type, Enter, refused address") << "type" << "ovn:" + kPayee.toUpper() << "ovn:" + kPayee.toUpper()
+                                                      << "7" << "" << "This payment link has an address of the wrong form";
+        QTest::newRow("type, SEND reads it first") << "typeThenSend" << full << kPayee << "12.5" << filled << "";
+        QTest::newRow("scan") << "scan" << full << kPayee << "12.5" << filled << "";
+        QTest::newRow("scan, refused") << "scan" << "ovn:" + kPayee + "?amount=-1" << "old" << "7" << ""
+                                       << "This payment link has an invalid amount: it has a sign";
+        QTest::newRow("scan, plain address as today") << "scan" << kPayee << kPayee << "7" << "" << "";
+    }
+    void sendFromLink()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, link);
+        QFETCH(QString, recipient);
+        QFETCH(QString, amount);
+        QFETCH(QString, note);
+        QFETCH(QString, error);
+        Window window;
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        QTRY_VERIFY(isLoaded(window.cubit()));
+        window.find<QAbstractButton>("sendAction")->click();
+        QWidget *screen = window.top();
+        const auto find = [&](const char *name) { return screen->findChild<QLineEdit *>(QLatin1String(name)); };
+        auto *recipientField = find("recipientField");
+        find("amountField")->setText("7");
+        recipientField->setText(how == "type" || how == "typeThenSend" ? "" : "old");
+        recipientField->setFocus();
+        if (how == "paste") {
+            QGuiApplication::clipboard()->setText(link);
+            recipientField->selectAll();
+            QTest::keyClick(recipientField, Qt::Key_V, Qt::ControlModifier);
+        } else if (how == "scan") {
+            screen->findChild<QAbstractButton *>("scanButton")->click();
+            auto *scanner = qobject_cast<QRScannerScreen *>(window.top());
+            QVERIFY(scanner);
+            scanner->processFrame(qrPicture(link));
+            QTRY_COMPARE(window.top(), screen);
+        } else {
+            QTest::keyClicks(recipientField, link);
+            QCOMPARE(recipientField->text(), link); // nothing happens while it is typed
+            if (how == "type")
+                QTest::keyClick(recipientField, Qt::Key_Return);
+            else
+                screen->findChild<QAbstractButton *>("sendButton")->click();
+        }
+        QTRY_COMPARE(recipientField->text(), recipient);
+        QCOMPARE(find("amountField")->text(), amount);
+        auto *shownNote = screen->findChild<QLabel *>("paymentRequestNote");
+        QCOMPARE(shownNote->isVisible() ? shownNote->text() : QString(), note);
+        if (!note.isEmpty())
+            QVERIFY(drawnAsWritten(shownNote));
+        if (error.isEmpty()) {
+            QVERIFY(!window.messages().currentText().startsWith("This payment link"));
+        } else {
+            QTRY_COMPARE(window.messages().currentText(), error); // a scan's result comes after the scanner closes
+            QCOMPARE(window.messages().currentKind(), MessageBar::Kind::error);
+            QCOMPARE(recipientField->text(), recipient);
+        }
+        QCOMPARE(window.keyService.count("POST", "/sign_transaction"), 0); // never sent by the link
+    }
+
+    // What a link filled is what SEND sends.
+    void sendAfterLink()
+    {
+        Window window;
+        QTRY_VERIFY(isLoaded(window.cubit()));
+        window.find<QAbstractButton>("sendAction")->click();
+        auto *screen = qobject_cast<SendTransactionScreen *>(window.top());
+        screen->openPaymentLink("ovn:" + kPayee + "?amount=0.5");
+        window.find<QAbstractButton>("sendButton")->click();
+        QTRY_COMPARE(window.keyService.count("POST", "/sign_transaction"), 1);
+        QCOMPARE(window.keyService.requests().front().body, R"({"private_key":")" + W::kPrivateKey.toStdString() +
+                                                                R"(","recipient":")" + kPayee.toStdString() +
+                                                                R"(","amount":0.5})");
     }
 
     void failedSendIsRed()
