@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 const QString kScheme = QStringLiteral("ovn");

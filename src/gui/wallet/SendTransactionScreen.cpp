@@ -247,8 +247,11 @@ void SendTransactionScreen::openPaymentLink(const QString &link)
     }
     const auto &request = std::get<PaymentRequest>(parsed);
     m_recipientField->setText(request.address);
-    if (request.amount)
+    setError(m_recipientError, QString());
+    if (request.amount) {
         m_amountField->setText(request.amount->text);
+        setError(m_amountError, QString());
+    }
     QStringList said;
     for (const QString &text : {request.label, request.message})
         if (!text.trimmed().isEmpty())
