@@ -71,6 +71,11 @@ private:
         auto *field = navigator().top()->findChild<QLineEdit *>(QStringLiteral("recipientField"));
         return field ? field->text() : QString();
     }
+    QString amount()
+    {
+        auto *field = navigator().top()->findChild<QLineEdit *>(QStringLiteral("amountField"));
+        return field ? field->text() : QString();
+    }
 
     // The real program, started with `arguments` in this test's home; its exit code.
     int startProgram(const QStringList &arguments)
@@ -145,7 +150,8 @@ private slots:
         QTest::mouseClick(navigator().top()->findChild<QAbstractButton *>(QStringLiteral("unlockButton")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(screen(), "SendTransactionScreen", 15000);
         QCOMPARE(navigator().depth(), 2);
-        QVERIFY2(recipient().contains(m_payees[0]), qPrintable(recipient()));
+        QCOMPARE(recipient(), m_payees[0]);
+        QCOMPARE(amount(), QStringLiteral("1.25"));
         QTest::keyClick(navigator().top(), Qt::Key_Escape);
         QTRY_COMPARE(screen(), "WalletScreen");
     }
@@ -158,13 +164,14 @@ private slots:
         QCOMPARE(startProgram({linkTo(m_payees[1], QStringLiteral("3"))}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(screen(), "SendTransactionScreen", 15000);
         QCOMPARE(navigator().depth(), 2);
-        QVERIFY2(recipient().contains(m_payees[1]), qPrintable(recipient()));
+        QCOMPARE(recipient(), m_payees[1]);
+        QCOMPARE(amount(), QStringLiteral("3"));
         QPointer<QWidget> send = navigator().top();
 
         // Without a link it only brings the window to the front: the form stays as it was.
         QCOMPARE(startProgram({QStringLiteral("--verbose")}), 0);
         QCOMPARE(navigator().top(), send.data());
-        QVERIFY(recipient().contains(m_payees[1]));
+        QCOMPARE(recipient(), m_payees[1]);
     }
 
     void cleanupTestCase()

@@ -517,7 +517,8 @@ private slots:
         QTRY_COMPARE(window.screen(), "SendTransactionScreen");
         QCOMPARE(window.navigator().depth(), 2); // over the wallet home
         const QString recipient = window.find<QLineEdit>("recipientField")->text();
-        QVERIFY2(recipient.contains(kLaterPayee) && !recipient.contains(kPayee), qPrintable(recipient));
+        QCOMPARE(recipient, kLaterPayee);
+        QCOMPARE(window.find<QLineEdit>("amountField")->text(), QStringLiteral("2.5"));
         QCOMPARE(links.pending(), QString());
     }
 
@@ -545,7 +546,7 @@ private slots:
         QCOMPARE(window.screen(), "SendTransactionScreen");
         QCOMPARE(window.navigator().depth(), depth);
         QCOMPARE(window.top() == before, opened == "sendAction");
-        QVERIFY(window.find<QLineEdit>("recipientField")->text().contains(kPayee));
+        QCOMPARE(window.find<QLineEdit>("recipientField")->text(), kPayee);
     }
 
     // Logged out, a link shows nothing; it waits for the next wallet to open.
@@ -568,7 +569,7 @@ private slots:
         window.wallet.preferences.setBool(PrefKey::accountCreated, true);
         window.navigator().pushAndRemoveAll(new WalletScreen(window.app->window().context()));
         QTRY_COMPARE(window.screen(), "SendTransactionScreen");
-        QVERIFY(window.find<QLineEdit>("recipientField")->text().contains(kPayee));
+        QCOMPARE(window.find<QLineEdit>("recipientField")->text(), kPayee);
     }
 
     void lockPeriodFromTheEnvironment_data()
