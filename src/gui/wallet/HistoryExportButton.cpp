@@ -2,6 +2,7 @@
 
 #include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
+#include "gui/wallet/TransactionFilterModel.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/widgets/Icons.h"
 #include "wallet/TransactionCsv.h"
@@ -37,24 +38,40 @@ QString pickWithDialog(QWidget *parent, const QString &suggested)
 }
 } // namespace
 
-HistoryExportButton::HistoryExportButton(ScreenContext &context, const TransactionListModel &model, QWidget *parent)
-    : QToolButton(parent), m_context(context), m_model(model), m_pickPath(pickWithDialog)
+HistoryExportButton::HistoryExportButton(ScreenContext &context, const TransactionListModel &model,
+                                         const TransactionFilterModel &shown, QWidget *parent)
+    : QToolButton(parent), m_context(context), m_model(model), m_shown(shown), m_pickPath(pickWithDialog)
 {
-    const QString tip = tr("Export CSV");
     setObjectName(QStringLiteral("exportButton"));
-    setAccessibleName(tip);
-    setToolTip(tip);
     setIcon(exportIcon(Qt::white));
     setIconSize(QSize(24, 24));
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 14px; padding: 4px 8px; border: 1px solid transparent;"
+                                 " border-radius: 8px; }"
+                                 "QToolButton:hover { background: #1F1F1F; }"
+                                 "QToolButton:focus { border: 1px solid white; }"
+                                 "QToolButton:disabled { color: rgba(255, 255, 255, 90); }"));
 
-    const auto follow = [this] { setEnabled(m_model.rowCount() > 0); };
-    connect(&m_model, &QAbstractItemModel::modelReset, this, follow);
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, follow);
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, follow);
-    follow();
+    connect(&m_shown, &QAbstractItemModel::modelReset, this, &HistoryExportButton::showCount);
+    connect(&m_shown, &QAbstractItemModel::rowsInserted, this, &HistoryExportButton::showCount);
+    connect(&m_shown, &QAbstractItemModel::rowsRemoved, this, &HistoryExportButton::showCount);
+    showCount();
     connect(this, &QToolButton::clicked, this, &HistoryExportButton::exportHistory);
+}
+
+void HistoryExportButton::showCount()
+{
+    const int count = m_shown.rowCount();
+    const QString text = tr("Export CSV (%n)", nullptr, count);
+    setText(text);
+    setAccessibleName(text);
+    const QString what = tr("Exports the %n transactions shown", nullptr, count);
+    setToolTip(what);
+    setAccessibleDescription(what);
+    setEnabled(count > 0);
 }
 
 QString HistoryExportButton::suggestedPath(const QDate &day)
@@ -67,8 +84,10 @@ QString HistoryExportButton::suggestedPath(const QDate &day)
 
 void HistoryExportButton::exportHistory()
 {
-    // What the list shows now is what goes out, whatever a refresh brings while the dialog is open.
-    const QByteArray csv = transactionsCsv(m_model.transactions(),
+    // What the list shows now (the search's rows, in its order) is what goes out, whatever a
+    // refresh brings while the dialog is open.
+    const QList<Transaction> rows = m_shown.shownTransactions();
+    const QByteArray csv = transactionsCsv(rows,
                                            [this](const Transaction &transaction) { return m_model.label(transaction); });
     ScreenContext &context = m_context;
     // The dialog runs its own event loop, in which this screen may be closed: only locals from

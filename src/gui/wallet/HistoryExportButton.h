@@ -5,17 +5,21 @@
 #include <functional>
 
 struct ScreenContext;
+class TransactionFilterModel;
 class TransactionListModel;
 
-// The history's "Export CSV" button: asks where, writes the listed transactions there as CSV in
-// one go, and says how it went. Disabled while there is no history, as an empty file helps nobody.
+// The history's "Export CSV" button: asks where, writes the transactions the list shows (those
+// the search lets through, in their order) there as CSV in one go, and says how it went. It says
+// how many it writes ("Export CSV (12)"), and is disabled while none show, as an empty file helps
+// nobody.
 class HistoryExportButton : public QToolButton {
     Q_OBJECT
 public:
     // Returns where to write, starting from `suggested`; an empty path means the user cancelled.
     using PathPicker = std::function<QString(QWidget *parent, const QString &suggested)>;
 
-    HistoryExportButton(ScreenContext &context, const TransactionListModel &model, QWidget *parent = nullptr);
+    HistoryExportButton(ScreenContext &context, const TransactionListModel &model, const TransactionFilterModel &shown,
+                        QWidget *parent = nullptr);
 
     // The platform's save dialog unless replaced (tests choose the path without a dialog).
     void setPathPicker(PathPicker picker) { m_pickPath = std::move(picker); }
@@ -25,8 +29,10 @@ public:
 
 private:
     void exportHistory();
+    void showCount();
 
     ScreenContext &m_context;
     const TransactionListModel &m_model;
+    const TransactionFilterModel &m_shown;
     PathPicker m_pickPath;
 };

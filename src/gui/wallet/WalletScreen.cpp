@@ -9,10 +9,13 @@
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/settings/SettingsScreen.h"
 #include "gui/wallet/HistoryExportButton.h"
+#include "gui/wallet/HistoryList.h"
+#include "gui/wallet/HistorySearchBar.h"
 #include "gui/wallet/NodeStatus.h"
 #include "gui/wallet/ReceiveScreen.h"
 #include "gui/wallet/SendTransactionScreen.h"
 #include "gui/wallet/TransactionDetailsScreen.h"
+#include "gui/wallet/TransactionFilterModel.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
@@ -262,36 +265,45 @@ QWidget *WalletScreen::buildOverview()
     empty->setAlignment(Qt::AlignCenter);
     m_model = new TransactionListModel(this);
     m_model->setLabels(&m_wallet.walletService().labels());
-    recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, column));
-    m_list = new QListView;
-    m_list->setObjectName(QStringLiteral("transactionList"));
-    m_list->setAccessibleName(tr("Recent Transactions"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new TransactionDelegate(m_list));
-    // Labelled rows are taller.
-    m_list->setUniformItemSizes(false);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    m_filter = new TransactionFilterModel(this);
+    m_filter->setHistory(m_model);
+    recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, *m_filter, column));
+    layout->addWidget(new HistorySearchBar(*m_filter, column));
+    m_list = makeHistoryList();
+    m_list->setModel(m_filter);
     // A click or Enter opens a row. Styles that also activate on a click, or a double click,
     // would open it twice: only the screen on top opens one.
     const auto openDetails = [this](const QModelIndex &index) {
         if (index.isValid() && m_context.navigator.top() == this)
-            m_context.navigator.push(new TransactionDetailsScreen(m_context, m_model->transactions().at(index.row())));
+            m_context.navigator.push(new TransactionDetailsScreen(m_context, m_filter->transactionAt(index.row())));
     };
     connect(m_list, &QAbstractItemView::clicked, this, openDetails);
     connect(m_list, &QAbstractItemView::activated, this, openDetails);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_list->viewport()->setAutoFillBackground(false);
     m_listStack->addWidget(empty);
     m_listStack->addWidget(m_list);
+    addNoMatchesPage();
     panelLayout->addWidget(m_listStack);
     layout->addWidget(panel);
     layout->addStretch();
 
     pageLayout->addWidget(scrollingPage(column, "overviewScroll"), 1);
     return page;
+}
+
+void WalletScreen::addNoMatchesPage()
+{
+    auto *none = Theme::label("noMatches", tr("No transactions match the search"), Theme::Text::small);
+    none->setAlignment(Qt::AlignCenter);
+    m_listStack->addWidget(none);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &WalletScreen::showHistoryPage);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &WalletScreen::showHistoryPage);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &WalletScreen::showHistoryPage);
+}
+
+void WalletScreen::showHistoryPage()
+{
+    // "No transactions yet" while the history is empty, whatever the search.
+    m_listStack->setCurrentIndex(m_model->rowCount() == 0 ? 0 : m_filter->rowCount() == 0 ? 2 : 1);
 }
 
 void WalletScreen::resizeEvent(QResizeEvent *event)
@@ -332,7 +344,7 @@ void WalletScreen::showState()
             m_context.messages.show(
                 tr("The saved transaction labels could not be read. Labels you add now start a new list."),
                 MessageBar::Kind::error);
-        m_listStack->setCurrentIndex(loaded->transactions.isEmpty() ? 0 : 1);
+        showHistoryPage();
         m_main->setCurrentWidget(m_overviewPage);
     } else if (std::holds_alternative<WalletLoading>(state) ||
                std::holds_alternative<WalletTransactionInProgress>(state)) {

@@ -10,6 +10,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class TransactionFilterModel;
 class TransactionListModel;
 class WalletCubit;
 
@@ -31,6 +32,9 @@ private:
     // Narrow windows keep only the sidebar entries' icons.
     void setCompact(bool compact);
     QWidget *buildOverview();
+    // The list's place when the search finds nothing, and the choice of what takes that place.
+    void addNoMatchesPage();
+    void showHistoryPage();
     void showState();
     void _refreshWallet();
     QCoro::Task<void> _logout();
@@ -57,4 +61,5 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QListView *m_list = nullptr;
     TransactionListModel *m_model = nullptr;
+    TransactionFilterModel *m_filter = nullptr;
 };

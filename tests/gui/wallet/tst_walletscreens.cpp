@@ -8,6 +8,7 @@
 #include "gui/wallet/QRScannerScreen.h"
 #include "gui/wallet/ReceiveScreen.h"
 #include "gui/wallet/SendTransactionScreen.h"
+#include "gui/wallet/TransactionFilterModel.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/QrCodeView.h"
@@ -404,13 +405,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
         auto *list = window.find<QListView>("transactionList");
         QTRY_COMPARE(list->model()->rowCount(), 2);
-        auto *model = qobject_cast<TransactionListModel *>(list->model());
+        auto *model = qobject_cast<TransactionFilterModel *>(list->model())->history();
         QVERIFY(model);
         QList<Transaction> history = model->transactions();
         history.insert(1, Transaction(kSender, W::kOwn, 2.5, Transaction::kUnknownTime, "undated", false));
         model->setTransactions(history);
         QCOMPARE(model->rowCount(), 3);
-        const QModelIndex undated = model->index(1, 0);
+        const QModelIndex undated = list->model()->index(1, 0);
         QCOMPARE(undated.data(TransactionListModel::DateRole).toString(), "Unknown date");
         QCOMPARE(undated.data(Qt::AccessibleTextRole).toString(), "Received, Unknown date, + 2.5000 OVN");
         QCOMPARE(undated.data(Qt::AccessibleDescriptionRole).toString(),

@@ -1,0 +1,189 @@
+#include "gui/wallet/HistorySearchBar.h"
+
+#include "gui/app/Theme.h"
+#include "gui/wallet/TransactionFilterModel.h"
+#include "gui/widgets/FilledCheckBox.h"
+#include "gui/widgets/FlowLayout.h"
+#include "gui/widgets/Icons.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QShortcut>
+
+namespace {
+// The search text keeps at least this much beside the direction on one line.
+constexpr int kSearchAtLeast = 260;
+constexpr int kSpacing = 8;
+
+const QString kControlStyle = QStringLiteral(
+    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 10px;"
+    "            padding: 6px 8px; font-size: 15px; }"
+    "QLineEdit:focus { border: 1px solid #FF9800; }"
+    "QComboBox, QDateEdit { font-size: 15px; }");
+
+// A magnifying glass.
+QIcon searchIcon(const QColor &color)
+{
+    return Icons::fromDrawing(
+        [color](QPainter &painter) {
+            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(4, 4, 12, 12));
+            painter.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+        },
+        24);
+}
+
+// Fusion draws these from the palette: dark, with white text.
+void darken(QWidget *control)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x1E));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    control->setPalette(palette);
+    control->setMinimumHeight(36);
+}
+
+QDateEdit *dayField(const char *objectName, const QString &name, const QDate &day)
+{
+    auto *field = new QDateEdit(day);
+    Theme::name(field, objectName, name);
+    field->setToolTip(name);
+    // Numbers alone: the same in every language, and short enough for a narrow window.
+    field->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    field->setCalendarPopup(true);
+    darken(field);
+    return field;
+}
+} // namespace
+
+HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *parent) : QWidget(parent), m_filter(filter)
+{
+    setObjectName(QStringLiteral("historySearch"));
+    setStyleSheet(kControlStyle);
+
+    m_searchRow = new QWidget(this);
+    auto *searchLayout = new QHBoxLayout(m_searchRow);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    searchLayout->setSpacing(kSpacing);
+    m_field = new QLineEdit;
+    const QString hint = tr("Search transactions");
+    Theme::name(m_field, "searchField", hint);
+    m_field->setPlaceholderText(hint);
+    m_field->setClearButtonEnabled(true);
+    m_field->addAction(searchIcon(QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
+    m_field->setMinimumWidth(120);
+    m_field->installEventFilter(this);
+    searchLayout->addWidget(m_field, 1);
+
+    m_direction = new QComboBox;
+    Theme::name(m_direction, "directionChoice", tr("Direction"));
+    m_direction->addItem(tr("All"), int(TransactionFilterModel::Direction::all));
+    m_direction->addItem(tr("Sent"), int(TransactionFilterModel::Direction::sent));
+    m_direction->addItem(tr("Received"), int(TransactionFilterModel::Direction::received));
+    darken(m_direction);
+    searchLayout->addWidget(m_direction);
+
+    // The range is off until asked for: then its two days show, a month back to today.
+    m_datesRow = new QWidget(this);
+    auto *datesLayout = new FlowLayout(m_datesRow, kSpacing);
+    auto *toggle = new QWidget;
+    auto *toggleLayout = new QHBoxLayout(toggle);
+    toggleLayout->setContentsMargins(0, 4, 0, 4);
+    toggleLayout->setSpacing(4);
+    m_datesBox = new FilledCheckBox;
+    const QString range = tr("Date range");
+    Theme::name(m_datesBox, "dateRangeBox", range);
+    auto *sentence = Theme::label("dateRangeLabel", range, Theme::Text::small);
+    sentence->setWordWrap(false);
+    toggleOnClick(sentence, m_datesBox);
+    toggleLayout->addWidget(m_datesBox);
+    toggleLayout->addWidget(sentence);
+    datesLayout->addWidget(toggle);
+    const QDate today = QDate::currentDate();
+    m_from = dayField("fromDate", tr("From date"), today.addMonths(-1));
+    m_to = dayField("toDate", tr("To date"), today);
+    datesLayout->addWidget(m_from);
+    datesLayout->addWidget(m_to);
+    m_from->hide();
+    m_to->hide();
+
+    m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(kSpacing);
+    m_layout->addWidget(m_searchRow, 1);
+    m_layout->addWidget(m_datesRow);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) { m_filter.setSearchText(text); });
+    connect(m_direction, &QComboBox::currentIndexChanged, this, [this] {
+        m_filter.setDirection(TransactionFilterModel::Direction(m_direction->currentData().toInt()));
+    });
+    connect(m_datesBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_from->setVisible(on);
+        m_to->setVisible(on);
+        applyDates();
+        arrange();
+    });
+    connect(m_from, &QDateEdit::dateChanged, this, &HistorySearchBar::applyDates);
+    connect(m_to, &QDateEdit::dateChanged, this, &HistorySearchBar::applyDates);
+
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, &HistorySearchBar::focusSearch);
+}
+
+void HistorySearchBar::focusSearch()
+{
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            scroll->ensureWidgetVisible(m_field);
+            break;
+        }
+}
+
+bool HistorySearchBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        // Escape empties the search; with nothing to empty it does nothing at all.
+        if (event->type() == QEvent::ShortcutOverride) {
+            if (!m_field->text().isEmpty())
+                event->accept();
+            return false;
+        }
+        m_field->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistorySearchBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void HistorySearchBar::applyDates()
+{
+    if (m_datesBox->isChecked())
+        m_filter.setDateRange(m_from->date(), m_to->date());
+    else
+        m_filter.setDateRange({}, {});
+}
+
+void HistorySearchBar::arrange()
+{
+    const int oneLine = kSearchAtLeast + kSpacing + m_direction->sizeHint().width() + kSpacing +
+                        m_datesRow->sizeHint().width();
+    const auto direction = width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() != direction)
+        m_layout->setDirection(direction);
+}
