@@ -25,7 +25,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoroTimer>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -137,6 +139,26 @@ QImage qrPicture(const QString &text)
     QrCodeView view;
     view.setText(text);
     return view.grab().toImage();
+}
+
+// Five rows for the history's search (times in the suite's zone, UTC+05:30): a received 4 on
+// Jan 05; a sent 4.5 at 23:59:30 on Jan 06; a received 0.30000000000000004 half a minute into
+// Jan 07; a sent 12 at no known time; a received 0.00000001 on Jan 08.
+const Blocks kSearchHistory{{tx(kSender, W::kOwn, "4.0", "1736085780.0", "AbQx01"),
+                             tx(W::kOwn, kRecipient, "4.5", "1736188170.0", "bq02")},
+                            {tx(W::kPeer, W::kOwn, "0.30000000000000004", "1736188230.0", "cq03"),
+                             tx(W::kOwn, W::kPeer, "12.0", "1e13", "dq04"),
+                             tx(kRecipient, W::kOwn, "1e-8", "1736310600.0", "eq05")}};
+
+TransactionFilterModel *filterOf(QListView *list) { return qobject_cast<TransactionFilterModel *>(list->model()); }
+
+// The ids of the rows the list shows, in its order.
+QStringList shownIds(QListView *list)
+{
+    QStringList ids;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        ids << filterOf(list)->transactionAt(row).transactionId();
+    return ids;
 }
 
 // The value shown in a field of the details screen.
@@ -625,6 +647,195 @@ private slots:
                 QCOMPARE(window.messages().currentKind(), MessageBar::Kind::error);
             }
         }
+    }
+
+    // The search: text on the counterparty's address and contact name, the label, the id and the
+    // amount (as shown and as typed), ignoring case; the direction; a range of local days, both
+    // ends included, which alone leaves out a row without a time. What nothing matches says so.
+    void searchFilters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("direction"); // the choice's row: All, Sent, Received
+        QTest::addColumn<QDate>("from");    // both null: no range
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{"AbQx01", "bq02", "cq03", "dq04", "eq05"};
+        const QDate jan5(2025, 1, 5), jan6(2025, 1, 6), jan7(2025, 1, 7), jan8(2025, 1, 8);
+        QTest::newRow("nothing chosen") << "" << 0 << QDate() << QDate() << all;
+        QTest::newRow("address, other case") << "9F3C5A" << 0 << QDate() << QDate() << QStringList{"AbQx01"};
+        QTest::newRow("contact name from the hook") << "MÜLLER" << 0 << QDate() << QDate() << QStringList{"cq03", "dq04"};
+        QTest::newRow("label") << "rent" << 0 << QDate() << QDate() << QStringList{"bq02"};
+        QTest::newRow("id, other case") << "abqx" << 0 << QDate() << QDate() << QStringList{"AbQx01"};
+        QTest::newRow("amount as shown") << "4.0000" << 0 << QDate() << QDate() << QStringList{"AbQx01"};
+        QTest::newRow("amount as typed") << "4.5" << 0 << QDate() << QDate() << QStringList{"bq02"};
+        QTest::newRow("whole amount as typed") << "12" << 0 << QDate() << QDate() << QStringList{"dq04"};
+        QTest::newRow("amount past four decimals") << "0.00000001" << 0 << QDate() << QDate() << QStringList{"eq05"};
+        QTest::newRow("spaces around the text") << "  rent " << 0 << QDate() << QDate() << QStringList{"bq02"};
+        QTest::newRow("sent, the undated one too") << "" << 1 << QDate() << QDate() << QStringList{"bq02", "dq04"};
+        QTest::newRow("received") << "" << 2 << QDate() << QDate() << QStringList{"AbQx01", "cq03", "eq05"};
+        QTest::newRow("one day, to its last minute") << "" << 0 << jan6 << jan6 << QStringList{"bq02"};
+        QTest::newRow("two days, both ends") << "" << 0 << jan6 << jan7 << QStringList{"bq02", "cq03"};
+        QTest::newRow("a reversed range") << "" << 0 << jan7 << jan6 << QStringList{"bq02", "cq03"};
+        QTest::newRow("every day, sent: no undated row") << "" << 1 << jan5 << jan8 << QStringList{"bq02"};
+        QTest::newRow("text, direction and days") << "alice" << 2 << jan5 << jan8 << QStringList{"cq03"};
+        QTest::newRow("nothing matches") << "zzz" << 0 << QDate() << QDate() << QStringList{};
+        QTest::newRow("nothing in the range") << "" << 0 << QDate(2024, 1, 1) << QDate(2024, 12, 31) << QStringList{};
+    }
+    void searchFilters()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, direction);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, shown);
+        Window window(1h, nullptr, kSearchHistory);
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        filterOf(list)->setNameLookup([](const QString &address) {
+            return address == W::kPeer ? QStringLiteral("Alice Müller") : QString();
+        });
+        QCOMPARE(window.labels().setLabel(W::kOwn, "bq02", "Rent, May"), QString());
+
+        auto *field = window.find<QLineEdit>("searchField");
+        QCOMPARE(field->placeholderText(), "Search transactions");
+        QCOMPARE(field->accessibleName(), "Search transactions");
+        QTest::keyClicks(field, text);
+        auto *choice = window.find<QComboBox>("directionChoice");
+        QCOMPARE(choice->accessibleName(), "Direction");
+        choice->setCurrentIndex(direction);
+        auto *fromField = window.find<QDateEdit>("fromDate");
+        auto *toField = window.find<QDateEdit>("toDate");
+        QVERIFY(fromField->isHidden() && toField->isHidden()); // no range until asked for
+        if (from.isValid()) {
+            window.find<QAbstractButton>("dateRangeBox")->click();
+            QVERIFY(fromField->isVisible() && toField->isVisible());
+            fromField->setDate(from);
+            toField->setDate(to);
+        }
+
+        QCOMPARE(shownIds(list), shown);
+        QCOMPARE(window.find<QAbstractButton>("exportButton")->text(), QStringLiteral("Export CSV (%1)").arg(shown.size()));
+        QCOMPARE(window.find<QLabel>("noMatches")->isVisible(), shown.isEmpty());
+        QCOMPARE(list->isVisible(), !shown.isEmpty());
+        QVERIFY(!window.find<QLabel>("noTransactions")->isVisible());
+        if (shown.isEmpty())
+            QCOMPARE(window.find<QLabel>("noMatches")->text(), "No transactions match the search");
+
+        // Taken back, everything shows again.
+        field->clear();
+        choice->setCurrentIndex(0);
+        if (from.isValid())
+            window.find<QAbstractButton>("dateRangeBox")->click();
+        QCOMPARE(shownIds(list), QStringList({"AbQx01", "bq02", "cq03", "dq04", "eq05"}));
+    }
+
+    // The search stays through a refresh that appends rows and one that replaces the history, and
+    // follows the labels: a row whose new label matches joins, one whose label no longer does goes.
+    void searchSurvivesRefreshes_data()
+    {
+        QTest::addColumn<bool>("appends");
+        QTest::newRow("the chain grew") << true;
+        QTest::newRow("another chain") << false;
+    }
+    void searchSurvivesRefreshes()
+    {
+        QFETCH(bool, appends);
+        Window window(1h, nullptr, kSearchHistory);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        auto *field = window.find<QLineEdit>("searchField");
+        QTest::keyClicks(field, "peer");
+        QCOMPARE(shownIds(list), QStringList({"cq03", "dq04"}));
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        const std::string later = "1736400000.0";
+        Blocks next = appends ? kSearchHistory : Blocks{{kSearchHistory[1]}};
+        next.push_back({tx(W::kPeer, W::kOwn, "7.0", later, "fq06"), tx(kSender, W::kOwn, "1.0", later, "gq07")});
+        window.setChain(next);
+        window.find<QAbstractButton>("refreshButton")->click();
+        const QStringList kept{"cq03", "dq04", "fq06"};
+        QTRY_COMPARE(filterOf(list)->history()->transactions().last().transactionId(), "gq07");
+        QCOMPARE(filterOf(list)->history()->rowCount(), appends ? 7 : 5);
+        QCOMPARE(shownIds(list), kept);
+        QCOMPARE(field->text(), "peer");
+        if (appends)
+            QCOMPARE(list->currentIndex().row(), 1); // the keyboard's row stays where it was
+
+        QCOMPARE(window.labels().setLabel(W::kOwn, "gq07", "Peer review"), QString());
+        QCOMPARE(shownIds(list), kept + QStringList{"gq07"});
+        QCOMPARE(window.find<QAbstractButton>("exportButton")->text(), "Export CSV (4)");
+        QCOMPARE(window.labels().setLabel(W::kOwn, "gq07", "Lunch"), QString());
+        QCOMPARE(shownIds(list), kept);
+    }
+
+    // The export writes exactly the rows shown, in their order; the button says how many and
+    // is off when none show.
+    void exportWritesTheRowsShown()
+    {
+        Window window(1h, nullptr, kSearchHistory);
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        auto *button = window.find<HistoryExportButton>("exportButton");
+        QCOMPARE(button->text(), "Export CSV (5)");
+        QCOMPARE(button->accessibleName(), "Export CSV (5)");
+        window.find<QComboBox>("directionChoice")->setCurrentIndex(2);
+        QCOMPARE(button->text(), "Export CSV (3)");
+        QCOMPARE(button->accessibleDescription(), "Exports the 3 transactions shown");
+        QCOMPARE(button->toolTip(), button->accessibleDescription());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shown.csv");
+        button->setPathPicker([&](QWidget *, const QString &) { return path; });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList ids;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.first(), "date,direction,amount,counterparty,transaction_id,label\r");
+        for (const QByteArray &line : lines.mid(1, lines.size() - 2))
+            ids << QString::fromUtf8(line.split(',').at(4));
+        QCOMPARE(ids, QStringList({"AbQx01", "cq03", "eq05"}));
+
+        QTest::keyClicks(window.find<QLineEdit>("searchField"), "zzz");
+        QCOMPARE(button->text(), "Export CSV (0)");
+        QVERIFY(!button->isEnabled());
+    }
+
+    // Ctrl+F on the wallet home puts the focus in the search; Escape there empties it, and once
+    // empty does nothing. On a screen above the home, Ctrl+F leaves the focus where it is.
+    void findAndEscapeKeys()
+    {
+        Window window(1h, nullptr, kSearchHistory);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        auto *list = window.find<QListView>("transactionList");
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        QWidget *home = window.top();
+        auto *field = window.find<QLineEdit>("searchField");
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, "rent4");
+        QCOMPARE(list->model()->rowCount(), 0);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(list->model()->rowCount(), 5);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(window.top(), home);
+        QVERIFY(field->hasFocus());
+
+        window.find<QAbstractButton>("sendAction")->click();
+        QVERIFY(window.top() != home);
+        auto *amount = window.find<QLineEdit>("amountField");
+        amount->setFocus();
+        QTRY_VERIFY(amount->hasFocus());
+        QTest::keyClick(amount, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(amount->hasFocus());
+        QVERIFY(!field->hasFocus());
     }
 
     // Logout takes the account off this computer: both stores and its entry in the mining node's
