@@ -6,9 +6,9 @@
 #include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/Icons.h"
 
-#include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +16,9 @@
 #include <QScrollArea>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace {
-// The search text keeps at least this much beside the direction on one line.
-constexpr int kSearchAtLeast = 260;
 constexpr int kSpacing = 8;
 
 const QString kControlStyle = QStringLiteral(
@@ -26,6 +26,73 @@ const QString kControlStyle = QStringLiteral(
     "            padding: 6px 8px; font-size: 15px; }"
     "QLineEdit:focus { border: 1px solid #FF9800; }"
     "QComboBox, QDateEdit { font-size: 15px; }");
+
+// The search row, with the dates beside it when both fit on one line and under it when not. The
+// height follows the width, so the column around it gives it what the width it gets needs.
+class SearchBarLayout : public QLayout {
+public:
+    SearchBarLayout(QWidget *parent, QWidget *search, QWidget *dates) : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        addWidget(search);
+        addWidget(dates);
+    }
+    ~SearchBarLayout() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        if (oneLine(width))
+            return std::max(search()->sizeHint().height(), dates()->sizeHint().height());
+        return search()->sizeHint().height() + kSpacing + datesHeight(width);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize a = search()->sizeHint(), b = dates()->sizeHint();
+        return {a.width() + kSpacing + b.width(), std::max(a.height(), b.height())};
+    }
+    QSize minimumSize() const override
+    {
+        const QSize a = search()->minimumSize(), b = dates()->minimumSize();
+        return {std::max(a.width(), b.width()), a.height() + kSpacing + b.height()};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const int searchHeight = search()->sizeHint().height();
+        if (oneLine(rect.width())) {
+            const int datesWidth = dates()->sizeHint().width();
+            search()->setGeometry(QRect(rect.x(), rect.y(), rect.width() - datesWidth - kSpacing, searchHeight));
+            dates()->setGeometry(QRect(rect.right() + 1 - datesWidth, rect.y(), datesWidth, dates()->sizeHint().height()));
+        } else {
+            search()->setGeometry(QRect(rect.x(), rect.y(), rect.width(), searchHeight));
+            dates()->setGeometry(QRect(rect.x(), rect.y() + searchHeight + kSpacing, rect.width(), datesHeight(rect.width())));
+        }
+    }
+
+private:
+    QLayoutItem *search() const { return m_items.at(0); }
+    QLayoutItem *dates() const { return m_items.at(1); }
+    bool oneLine(int width) const
+    {
+        return width >= search()->sizeHint().width() + kSpacing + dates()->sizeHint().width();
+    }
+    int datesHeight(int width) const
+    {
+        return dates()->hasHeightForWidth() ? dates()->heightForWidth(width) : dates()->sizeHint().height();
+    }
+
+    QList<QLayoutItem *> m_items;
+};
 
 // A magnifying glass.
 QIcon searchIcon(const QColor &color)
@@ -68,8 +135,8 @@ HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *pare
     setObjectName(QStringLiteral("historySearch"));
     setStyleSheet(kControlStyle);
 
-    m_searchRow = new QWidget(this);
-    auto *searchLayout = new QHBoxLayout(m_searchRow);
+    auto *searchRow = new QWidget(this);
+    auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->setSpacing(kSpacing);
     m_field = new QLineEdit;
@@ -91,8 +158,8 @@ HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *pare
     searchLayout->addWidget(m_direction);
 
     // The range is off until asked for: then its two days show, a month back to today.
-    m_datesRow = new QWidget(this);
-    auto *datesLayout = new FlowLayout(m_datesRow, kSpacing);
+    auto *datesRow = new QWidget(this);
+    auto *datesLayout = new FlowLayout(datesRow, kSpacing);
     auto *toggle = new QWidget;
     auto *toggleLayout = new QHBoxLayout(toggle);
     toggleLayout->setContentsMargins(0, 4, 0, 4);
@@ -114,11 +181,7 @@ HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *pare
     m_from->hide();
     m_to->hide();
 
-    m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(kSpacing);
-    m_layout->addWidget(m_searchRow, 1);
-    m_layout->addWidget(m_datesRow);
+    new SearchBarLayout(this, searchRow, datesRow);
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) { m_filter.setSearchText(text); });
     connect(m_direction, &QComboBox::currentIndexChanged, this, [this] {
@@ -128,7 +191,6 @@ HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *pare
         m_from->setVisible(on);
         m_to->setVisible(on);
         applyDates();
-        arrange();
     });
     connect(m_from, &QDateEdit::dateChanged, this, &HistorySearchBar::applyDates);
     connect(m_to, &QDateEdit::dateChanged, this, &HistorySearchBar::applyDates);
@@ -165,25 +227,10 @@ bool HistorySearchBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void HistorySearchBar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    arrange();
-}
-
 void HistorySearchBar::applyDates()
 {
     if (m_datesBox->isChecked())
         m_filter.setDateRange(m_from->date(), m_to->date());
     else
         m_filter.setDateRange({}, {});
-}
-
-void HistorySearchBar::arrange()
-{
-    const int oneLine = kSearchAtLeast + kSpacing + m_direction->sizeHint().width() + kSpacing +
-                        m_datesRow->sizeHint().width();
-    const auto direction = width() >= oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (m_layout->direction() != direction)
-        m_layout->setDirection(direction);
 }

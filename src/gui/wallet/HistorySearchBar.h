@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class FilledCheckBox;
-class QBoxLayout;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -25,17 +24,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyDates();
-    // One line or two, by the width there is.
-    void arrange();
 
     TransactionFilterModel &m_filter;
-    QBoxLayout *m_layout = nullptr;
-    QWidget *m_searchRow = nullptr;
-    QWidget *m_datesRow = nullptr;
     QLineEdit *m_field = nullptr;
     QComboBox *m_direction = nullptr;
     FilledCheckBox *m_datesBox = nullptr;

@@ -236,27 +236,34 @@ void TransactionFilterModel::sourceDataChanged(const QModelIndex &topLeft, const
 {
     if (!topLeft.isValid() || !bottomRight.isValid())
         return;
-    const bool labelled = roles.isEmpty() || roles.contains(TransactionListModel::LabelRole);
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        if (labelled && std::size_t(row) < m_search.size())
+    const int first = topLeft.row(), last = bottomRight.row();
+    // Only a label can change what the search finds: a row whose label now matches joins, one
+    // whose label no longer does leaves.
+    if (roles.isEmpty() || roles.contains(TransactionListModel::LabelRole)) {
+        for (int row = first; row <= last && std::size_t(row) < m_search.size(); ++row)
             m_search[std::size_t(row)].label = m_history->label(m_history->transactions().at(row)).toCaseFolded();
-        const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), row);
-        const bool shown = found != m_rows.end() && *found == row;
-        // Only the label can change what the search finds.
-        const bool passes = labelled && !m_text.isEmpty() ? accepts(row) : shown;
-        const int at = int(found - m_rows.begin());
-        if (shown && passes) {
-            emit dataChanged(index(at, 0), index(at, 0), roles);
-        } else if (shown) {
-            beginRemoveRows({}, at, at);
-            m_rows.erase(found);
-            endRemoveRows();
-        } else if (passes) {
-            beginInsertRows({}, at, at);
-            m_rows.insert(found, row);
-            endInsertRows();
+        for (int row = first; !m_text.isEmpty() && row <= last; ++row) {
+            const auto found = std::lower_bound(m_rows.begin(), m_rows.end(), row);
+            const bool shown = found != m_rows.end() && *found == row;
+            const int at = int(found - m_rows.begin());
+            if (shown == accepts(row))
+                continue;
+            if (shown) {
+                beginRemoveRows({}, at, at);
+                m_rows.erase(found);
+                endRemoveRows();
+            } else {
+                beginInsertRows({}, at, at);
+                m_rows.insert(found, row);
+                endInsertRows();
+            }
         }
     }
+    // One signal for the rows shown in the range, however many.
+    const auto begin = std::lower_bound(m_rows.cbegin(), m_rows.cend(), first);
+    const auto end = std::upper_bound(begin, m_rows.cend(), last);
+    if (begin != end)
+        emit dataChanged(index(int(begin - m_rows.cbegin()), 0), index(int(end - m_rows.cbegin()) - 1, 0), roles);
 }
 
 void TransactionFilterModel::sourceLayoutAboutToChange()
