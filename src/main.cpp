@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     // Ties the window to the installed desktop file and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvan.Wallet"));
 
-    // The data folder (made 0700, narrowed if wider) holds the lock, the chain state and labels;
+    // The data folder (made 0700, narrowed if wider) holds the lock, the chain state, labels and contacts;
     // SingleInstance makes it. The preference store does the same for its folder and file.
     // Two copies of one profile would both write its preferences, key file and mining state.
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -46,6 +46,7 @@ int main(int argc, char *argv[])
     qputenv("ORVAN_ACCOUNTS_FILE", QFile::encodeName(settings.accountsFile));
     settings.chainStateFile = dataFolder + QStringLiteral("/chain-state.json");
     settings.labelsFile = dataFolder + QStringLiteral("/transaction-labels.json");
+    settings.contactsFile = dataFolder + QStringLiteral("/contacts.json");
     KeychainCredentialStore credentials;
     HttpClient http({.timeout = settings.requestTimeout, .deadline = settings.requestDeadline});
 

@@ -42,6 +42,13 @@ std::vector<Logout::Step> Logout::steps(PreferenceStore &preferences, Credential
                              throw AppError(QStringLiteral("Could not remove ") + labels);
                          co_return;
                      }});
+    // Removed whole, as the labels are: they belong to the one account on this computer.
+    steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the contacts")),
+                     [contacts = settings.contactsFile]() -> QCoro::Task<void> {
+                         if (!removeFile(contacts))
+                             throw AppError(QStringLiteral("Could not remove ") + contacts);
+                         co_return;
+                     }});
     steps.push_back({QStringLiteral(QT_TRANSLATE_NOOP("Logout", "the preferences")), [&preferences, defaultNodes]() -> QCoro::Task<void> {
                          // The language and the proxy are the person's, not the account's: they stay.
                          for (const PrefKey key : kAllPrefKeys)

@@ -34,7 +34,7 @@ struct Outcome {
 };
 
 // This account's removals, in order: the private key, the recovery words, the account's entry in
-// the accounts file, the kept chain state, the transaction labels, the preferences. The secrets
+// the accounts file, the kept chain state, the transaction labels, the contacts, the preferences. The secrets
 // go first, so that a keyring refusing leaves a whole account that the next start unlocks as
 // before; the preferences go last, so that the address the accounts file is searched for is
 // still known.

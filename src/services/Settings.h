@@ -40,6 +40,9 @@ struct Settings {
     // The person's transaction labels (TransactionLabels), set at start to the data folder;
     // empty keeps them for the run only.
     QString labelsFile;
+    // The person's contacts (AddressBook), set at start to the data folder; empty keeps them for
+    // the run only.
+    QString contactsFile;
     // An unlocked wallet goes back to the password screen after this long without input;
     // zero never locks.
     std::chrono::milliseconds autoLockAfter{std::chrono::minutes(15)};

@@ -26,7 +26,8 @@ WalletService::WalletService(PreferenceStore &preferences, CredentialStore &cred
       m_sync(http, m_nodes, ChainStateFile(settings.chainStateFile),
              {.hedgeAfter = settings.chainHedgeAfter, .tipDeadline = settings.shortAnswerDeadline}),
       m_sender(http, settings.keyServiceUrl),
-      m_labels(settings.labelsFile)
+      m_labels(settings.labelsFile),
+      m_contacts(settings.contactsFile)
 {
     connect(&m_nodes, &NodeList::changed, this, &WalletService::nodeStatusChanged);
     connect(&m_sync, &ChainSync::progressChanged, this, &WalletService::chainProgressChanged);
@@ -86,6 +87,7 @@ void WalletService::forgetKeys()
     m_publicKey.clear();
     m_sync.forget();
     m_labels.forget();
+    m_contacts.forget();
     startFreshReads();
 }
 

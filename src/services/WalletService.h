@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chain/Transaction.h"
+#include "services/AddressBook.h"
 #include "services/ChainSync.h"
 #include "services/NodeList.h"
 #include "services/TransactionLabels.h"
@@ -80,6 +81,8 @@ public:
     ChainProgress chainProgress() const { return m_sync.progress(); }
     // The person's names for the own transactions, kept on this computer.
     TransactionLabels &labels() { return m_labels; }
+    // The person's contacts, kept on this computer.
+    AddressBook &contacts() { return m_contacts; }
 
 signals:
     // The stored node list, a node's outcome, tip or the last chain changed.
@@ -110,6 +113,7 @@ private:
     ChainSync m_sync;
     TransactionSender m_sender;
     TransactionLabels m_labels;
+    AddressBook m_contacts;
     QTimer m_nodeUpdateTimer;
     std::shared_ptr<PendingRead> m_read;
     quint64 m_readsStarted = 0;
