@@ -11,9 +11,9 @@ QString csvField(QString text)
     text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + text + u'"';
 }
-// Addresses and ids come from whatever chain a node served, labels from whatever was pasted: one
-// that opens like a formula would run as one in a spreadsheet, so it is kept as text there by a
-// leading apostrophe.
+// Addresses and ids come from whatever chain a node served, labels and contact names from whatever
+// was pasted: one that opens like a formula would run as one in a spreadsheet, so it is kept as
+// text there by a leading apostrophe.
 QString chainText(const QString &text)
 {
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
@@ -30,9 +30,10 @@ QString isoUtc(const QDateTime &timestamp)
 }
 
 QByteArray transactionsCsv(const QList<Transaction> &transactions,
-                           const std::function<QString(const Transaction &)> &labelOf)
+                           const std::function<QString(const Transaction &)> &labelOf,
+                           const std::function<QString(const Transaction &)> &contactOf)
 {
-    QString out = QStringLiteral("date,direction,amount,counterparty,transaction_id,label\r\n");
+    QString out = QStringLiteral("date,direction,amount,counterparty,transaction_id,label,contact\r\n");
     for (const Transaction &transaction : transactions) {
         // Made in UTC from the start: a local date-time looks the time zone up each time.
         const QStringList fields{transaction.hasTime()
@@ -42,7 +43,8 @@ QByteArray transactionsCsv(const QList<Transaction> &transactions,
                                  exactDecimal(transaction.amount()), chainText(counterparty(transaction)),
                                  chainText(transaction.transactionId()),
                                  labelOf ? chainText(TransactionLabels::cleaned(labelOf(transaction)))
-                                         : QString()};
+                                         : QString(),
+                                 contactOf ? chainText(contactOf(transaction)) : QString()};
         for (qsizetype i = 0; i < fields.size(); ++i)
             out += (i ? QStringLiteral(",") : QString()) + csvField(fields[i]);
         out += QStringLiteral("\r\n");

@@ -22,8 +22,10 @@ QString isoUtc(const QDateTime &timestamp);
 // The history as RFC 4180 CSV in UTF-8: a header row, then one record per transaction in the
 // given order, every line ending in CRLF. Columns: date (empty when the time is unknown: no date
 // at all, where a word would be text in a column of dates), direction (sent/received), amount,
-// counterparty, transaction_id, label (from `labelOf`, made one line; empty without it). A
-// counterparty, id or label that a spreadsheet would take for a formula (it starts with =, +, -,
-// @, tab or CR) gets a leading apostrophe.
+// counterparty, transaction_id, label (from `labelOf`, made one line; empty without it), contact
+// (the counterparty's name from `contactOf`; last, so the columns before it keep their places). A
+// counterparty, id, label or contact that a spreadsheet would take for a formula (it starts with
+// =, +, -, @, tab or CR) gets a leading apostrophe.
 QByteArray transactionsCsv(const QList<Transaction> &transactions,
-                           const std::function<QString(const Transaction &)> &labelOf = {});
+                           const std::function<QString(const Transaction &)> &labelOf = {},
+                           const std::function<QString(const Transaction &)> &contactOf = {});

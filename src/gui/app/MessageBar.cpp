@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const char *background(MessageBar::Kind kind)
@@ -20,7 +21,8 @@ const char *background(MessageBar::Kind kind)
 } // namespace
 
 MessageBar::MessageBar(QWidget *window)
-    : QFrame(window), m_icon(new QLabel(this)), m_label(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this))
+    : QFrame(window), m_icon(new QLabel(this)), m_label(new QLabel(this)), m_dismiss(new QPushButton(tr("Dismiss"), this)),
+      m_action(new QPushButton(this))
 {
     setObjectName(QStringLiteral("messageBar"));
     m_label->setObjectName(QStringLiteral("messageBarText"));
@@ -35,7 +37,13 @@ MessageBar::MessageBar(QWidget *window)
     layout->setSpacing(12);
     layout->addWidget(m_icon);
     layout->addWidget(m_label, 1);
+    layout->addWidget(m_action);
     layout->addWidget(m_dismiss);
+    m_action->setObjectName(QStringLiteral("messageBarAction"));
+    m_action->setCursor(Qt::PointingHandCursor);
+    connect(m_action, &QPushButton::clicked, this, &MessageBar::runAction);
+    // A keyboard user who has reached the action is not hurried: the message waits meanwhile.
+    m_action->installEventFilter(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &MessageBar::finishCurrent);
     connect(m_dismiss, &QPushButton::clicked, this, &MessageBar::finishCurrent);
@@ -92,16 +100,32 @@ void MessageBar::showNext()
     m_icon->setVisible(!message.decoration.icon.isNull());
     m_icon->setPixmap(message.decoration.icon.pixmap(20, 20));
     m_dismiss->setVisible(message.decoration.dismissible);
+    m_onAction = message.decoration.onAction;
+    m_action->setText(message.decoration.action);
+    m_action->setAccessibleName(message.decoration.action);
+    m_action->setAccessibleDescription(message.text);
+    m_action->setVisible(!message.decoration.action.isEmpty() && m_onAction);
     setAccessibleName(message.text);
     setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 10px; }"
                                  "#messageBarText { color: white; font-size: 14px; background: transparent; }"
-                                 "#messageBarDismiss { background: transparent; color: white; font-size: 14px;"
-                                 " font-weight: bold; padding: 6px 10px; }")
+                                 "#messageBarDismiss, #messageBarAction { background: transparent; color: white;"
+                                 " font-size: 14px; font-weight: bold; padding: 6px 10px; }"
+                                 "#messageBarAction { border: 1px solid white; border-radius: 8px; }"
+                                 "#messageBarAction:focus { background: rgba(255, 255, 255, 40); }")
                       .arg(QLatin1String(background(message.kind))));
     place();
     QFrame::show();
     raise();
     m_timer.start(message.duration);
+}
+
+void MessageBar::runAction()
+{
+    // Taken first: the action may show a message of its own.
+    const std::function<void()> action = std::exchange(m_onAction, {});
+    finishCurrent();
+    if (action)
+        action();
 }
 
 void MessageBar::place()
@@ -117,5 +141,11 @@ bool MessageBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing)
         place();
+    if (watched == m_action && m_showing) {
+        if (event->type() == QEvent::FocusIn)
+            m_timer.stop();
+        else if (event->type() == QEvent::FocusOut)
+            m_timer.start(std::chrono::seconds(4));
+    }
     return QFrame::eventFilter(watched, event);
 }

@@ -6,14 +6,18 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QPushButton;
 
-// Extras a message may carry: an icon before the text, and a "Dismiss" action that closes it.
+// Extras a message may carry: an icon before the text, a "Dismiss" action that closes it, and an
+// action of its own (a button with `action` as its text that runs `onAction`, then closes it).
 struct MessageDecoration {
     QIcon icon;
     bool dismissible = false;
+    QString action;
+    std::function<void()> onAction;
 };
 
 // One transient message at a time at the foot of the window; later ones wait their turn.
@@ -54,12 +58,15 @@ private:
     };
 
     void showNext();
+    void runAction();
     void finishCurrent();
     void place();
 
     QLabel *m_icon;
     QLabel *m_label;
     QPushButton *m_dismiss;
+    QPushButton *m_action;
+    std::function<void()> m_onAction;
     QQueue<Message> m_queue;
     QTimer m_timer;
     bool m_showing = false;

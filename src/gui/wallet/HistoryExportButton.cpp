@@ -87,8 +87,9 @@ void HistoryExportButton::exportHistory()
     // What the list shows now (the search's rows, in its order) is what goes out, whatever a
     // refresh brings while the dialog is open.
     const QList<Transaction> rows = m_shown.shownTransactions();
-    const QByteArray csv = transactionsCsv(rows,
-                                           [this](const Transaction &transaction) { return m_model.label(transaction); });
+    const QByteArray csv = transactionsCsv(
+        rows, [this](const Transaction &transaction) { return m_model.label(transaction); },
+        [this](const Transaction &transaction) { return m_model.contactName(transaction); });
     ScreenContext &context = m_context;
     // The dialog runs its own event loop, in which this screen may be closed: only locals from
     // here on, and the dialog hangs from the window, which outlives every screen.

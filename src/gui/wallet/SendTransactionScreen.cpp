@@ -5,6 +5,7 @@
 #include "gui/app/Navigator.h"
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
+#include "gui/wallet/ContactFormScreen.h"
 #include "gui/wallet/QRScannerScreen.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
@@ -12,13 +13,18 @@
 #include "platform/AppError.h"
 #include "platform/Async.h"
 #include "platform/Numbers.h"
+#include "services/Address.h"
 #include "services/PaymentRequest.h"
+#include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QToolButton>
 
 namespace {
@@ -75,6 +81,7 @@ SendTransactionScreen::SendTransactionScreen(ScreenContext &context, QWidget *pa
     column->addWidget(buildFromAccount());
     column->addSpacing(24);
     column->addWidget(buildToAddress());
+    column->addWidget(buildRecipientContact());
     column->addSpacing(40);
     column->addWidget(buildSendButton());
     column->addStretch();
@@ -327,8 +334,9 @@ QCoro::Task<void> SendTransactionScreen::_sendTransaction()
     WalletCubit &wallet = m_wallet;
     QString result;
     bool failed = false;
+    const QString recipient = m_recipientField->text();
     try {
-        result = co_await wallet.sendTransaction(m_recipientField->text(), m_amount);
+        result = co_await wallet.sendTransaction(recipient, m_amount);
     } catch (const std::exception &e) {
         result = tr("Failed to send transaction: ") + errorText(e);
         failed = true;
@@ -336,7 +344,7 @@ QCoro::Task<void> SendTransactionScreen::_sendTransaction()
     if (!self)
         co_return; // closed meanwhile: the result is not shown
     // Only a delivered transaction is good news.
-    showMessage(shownResult(result), failed || !result.startsWith(kSuccessPrefix));
+    showSendResult(shownResult(result), failed || !result.startsWith(kSuccessPrefix), recipient);
     setBusy(false);
     // The reload that follows this screen's own send ends the form; periodic reloads do not.
     if (std::holds_alternative<WalletLoaded>(wallet.state()) && !failed &&
@@ -363,4 +371,74 @@ QCoro::Task<void> SendTransactionScreen::_scanQRCode()
         if (self)
             showMessage(tr("Failed to scan QR code: ") + errorText(e), true);
     }
+}
+
+QWidget *SendTransactionScreen::buildRecipientContact()
+{
+    AddressBook &book = m_wallet.walletService().contacts();
+    // The person's own text: plain, as every label of the theme.
+    m_recipientContact = Theme::label("recipientContact", QString(), Theme::Text::small);
+    m_recipientContact->setStyleSheet(QStringLiteral("color: %1; padding-left: 16px;").arg(QLatin1String(Theme::kPrimary)));
+    m_recipientContact->setWordWrap(true);
+    m_recipientContact->hide();
+
+    auto *names = new QStringListModel(this);
+    const auto fill = [names, &book] {
+        QStringList list;
+        for (const AddressBook::Entry &entry : book.entries())
+            list << entry.contact.name;
+        names->setStringList(list);
+    };
+    fill();
+    m_contactCompleter = new QCompleter(names, this);
+    m_contactCompleter->setObjectName(QStringLiteral("contactCompleter"));
+    m_contactCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+    m_contactCompleter->setFilterMode(Qt::MatchContains);
+    m_contactCompleter->popup()->setObjectName(QStringLiteral("contactCompletions"));
+    m_contactCompleter->popup()->setAccessibleName(tr("Contacts"));
+    m_recipientField->setCompleter(m_contactCompleter);
+    // After the field's own handling, which puts the name in: the address takes its place.
+    connect(m_contactCompleter, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &name) {
+        for (const AddressBook::Entry &entry : m_wallet.walletService().contacts().entries())
+            if (entry.contact.name == name)
+                m_recipientField->setText(entry.contact.address);
+    }, Qt::QueuedConnection);
+    connect(&book, &AddressBook::changed, this, [this, fill] {
+        fill();
+        showRecipientContact();
+    });
+    connect(m_recipientField, &QLineEdit::textChanged, this, &SendTransactionScreen::showRecipientContact);
+    showRecipientContact();
+    return m_recipientContact;
+}
+
+void SendTransactionScreen::showRecipientContact()
+{
+    const QString name = m_wallet.walletService().contacts().name(AddressBook::cleanedAddress(m_recipientField->text()));
+    m_recipientContact->setText(name);
+    m_recipientContact->setVisible(!name.isEmpty());
+    m_recipientField->setAccessibleDescription(name);
+}
+
+void SendTransactionScreen::showSendResult(const QString &text, bool isError, const QString &recipient)
+{
+    if (isError) {
+        showMessage(text, true);
+        return;
+    }
+    MessageDecoration offer = saveAsContactOffer(recipient);
+    // With a button, longer: time to reach it.
+    const std::chrono::seconds shown(offer.action.isEmpty() ? 4 : 10);
+    m_context.messages.show(text, MessageBar::Kind::success, shown, std::move(offer));
+}
+
+MessageDecoration SendTransactionScreen::saveAsContactOffer(const QString &recipient) const
+{
+    const QString address = AddressBook::cleanedAddress(recipient);
+    if (!isAddress(address) || !m_wallet.walletService().contacts().name(address).isEmpty())
+        return {};
+    // The form opens over whatever shows then: this screen has closed by the time it is asked for.
+    ScreenContext &context = m_context;
+    return {.action = tr("Save as contact"),
+            .onAction = [&context, address] { context.navigator.push(ContactFormScreen::forNew(context, address)); }};
 }

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+struct MessageDecoration;
 struct ScreenContext;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,6 +35,13 @@ private:
     QWidget *buildRequestNote();
     void watchRecipientForLinks();
     static bool looksLikeLink(const QString &text);
+    // The contacts: names complete in the recipient field (a chosen one puts its address there),
+    // and the name of the contact whose address the field holds shows under it.
+    QWidget *buildRecipientContact();
+    void showRecipientContact();
+    // After a send that went through to an address not in the book: "Save as contact".
+    void showSendResult(const QString &text, bool isError, const QString &recipient);
+    MessageDecoration saveAsContactOffer(const QString &recipient) const;
     void showBalance();
     void onWalletState();
     void setBusy(bool busy);
@@ -53,6 +62,8 @@ private:
     QString m_recipientBefore, m_recipientNow;
     QLineEdit *m_recipientField = nullptr;
     QLabel *m_recipientError = nullptr;
+    QLabel *m_recipientContact = nullptr;
+    QCompleter *m_contactCompleter = nullptr;
     QPushButton *m_sendButton = nullptr;
     Spinner *m_sendSpinner = nullptr;
     QPointer<QWidget> m_scanner;

@@ -5,10 +5,12 @@
 #include "gui/app/Navigator.h"
 #include "gui/app/Registry.h"
 #include "gui/app/Theme.h"
+#include "gui/wallet/ContactFormScreen.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "platform/Diag.h"
+#include "services/Address.h"
 #include "services/TransactionLabels.h"
 #include "services/WalletService.h"
 #include "wallet/TransactionCsv.h"
@@ -116,7 +118,7 @@ TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Trans
         {"dateValue", "copyDateButton", tr("Date"), date, date, tr("Copy date"), tr("Date copied to clipboard"), false,
          m_transaction.hasTime()},
         {"counterpartyValue", "copyCounterpartyButton", sent ? tr("To") : tr("From"), counterparty(m_transaction),
-         counterparty(m_transaction), tr("Copy address"), tr("Address copied to clipboard"), true},
+         counterparty(m_transaction), tr("Copy address"), tr("Address copied to clipboard"), true, true, true},
         {"transactionIdValue", "copyTransactionIdButton", tr("Transaction ID"), m_transaction.transactionId(),
          m_transaction.transactionId(), tr("Copy transaction ID"), tr("Transaction ID copied to clipboard"), true},
     };
@@ -255,5 +257,45 @@ QWidget *TransactionDetailsScreen::buildField(const Field &field)
     value->setAccessibleName(field.caption);
     caption->setBuddy(value);
     layout->addWidget(value);
+    if (field.contact)
+        layout->addWidget(buildContact());
     return card;
+}
+
+QWidget *TransactionDetailsScreen::buildContact()
+{
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 4, 8, 0);
+    layout->setSpacing(8);
+    m_contactName = Theme::label("contactNameValue", QString(), Theme::Text::body, box);
+    m_contactName->setWordWrap(true);
+    m_contactName->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
+    layout->addWidget(m_contactName, 1);
+    m_saveContact = new QPushButton(Icons::icon(Icons::Kind::contacts, kOrange, 18), tr("Save as contact"), box);
+    Theme::name(m_saveContact, "saveAsContactButton", tr("Save as contact"));
+    m_saveContact->setCursor(Qt::PointingHandCursor);
+    m_saveContact->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 10px;"
+        " font-size: 14px; padding: 6px 12px; }"
+        "QPushButton:hover { background: rgba(255, 152, 0, 30); }").arg(QLatin1String(Theme::kPrimary)));
+    const QString address = counterparty(m_transaction);
+    connect(m_saveContact, &QPushButton::clicked, this,
+            [this, address] { m_context.navigator.push(ContactFormScreen::forNew(m_context, address)); });
+    layout->addWidget(m_saveContact, 0, Qt::AlignLeft);
+    connect(&m_context.registry.get<WalletCubit>().walletService().contacts(), &AddressBook::changed, this,
+            &TransactionDetailsScreen::showContact);
+    showContact();
+    return box;
+}
+
+void TransactionDetailsScreen::showContact()
+{
+    const QString address = counterparty(m_transaction);
+    const QString name = m_context.registry.get<WalletCubit>().walletService().contacts().name(address);
+    m_contactName->setText(name);
+    m_contactName->setAccessibleName(name.isEmpty() ? QString() : tr("Contact: %1").arg(name));
+    m_contactName->setVisible(!name.isEmpty());
+    // Only an address a contact can hold is offered: a chain may name anything as the other side.
+    m_saveContact->setVisible(name.isEmpty() && isAddress(address));
 }

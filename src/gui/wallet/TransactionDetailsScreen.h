@@ -6,7 +6,9 @@
 
 
 struct ScreenContext;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 class TransactionLabels;
 
@@ -30,11 +32,16 @@ private:
         QString confirmation;
         bool monospace = false;
         bool copyable = true; // false: nothing worth copying, the button hidden
+        bool contact = false; // the counterparty: its contact's name, or "Save as contact"
     };
 
     QWidget *buildSummary();
     QWidget *buildField(const Field &field);
     QWidget *buildLabel();
+    // Under the counterparty: the contact's name when the address is in the book, else a button
+    // that opens the contact form with the address filled in. Follows the book.
+    QWidget *buildContact();
+    void showContact();
     // Keeps the field's text as the label when it changed; says so only when that fails.
     void keepLabel(bool tellFailure = true);
     // Back, Escape and Close.
@@ -44,4 +51,6 @@ private:
     const Transaction m_transaction;
     TransactionLabels &m_labels; // the wallet service's, which outlives every screen
     QLineEdit *m_label = nullptr;
+    QLabel *m_contactName = nullptr;
+    QPushButton *m_saveContact = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/Icons.h"
 #include "platform/Numbers.h"
+#include "services/AddressBook.h"
 #include "services/TransactionLabels.h"
 #include "wallet/TransactionCsv.h"
 
@@ -53,6 +54,34 @@ void TransactionListModel::setLabels(TransactionLabels *labels)
 QString TransactionListModel::label(const Transaction &transaction) const
 {
     return m_labels ? m_labels->label(transaction) : QString();
+}
+
+void TransactionListModel::setContacts(AddressBook *contacts)
+{
+    if (m_contacts)
+        disconnect(m_contacts, nullptr, this, nullptr);
+    m_contacts = contacts;
+    if (!contacts)
+        return;
+    // A contact's name is on one line with the kind: the rows keep their height.
+    connect(contacts, &AddressBook::changed, this, [this] {
+        if (!m_transactions.isEmpty())
+            emit dataChanged(index(0), index(int(m_transactions.size() - 1)),
+                             {Qt::DisplayRole, ContactRole, Qt::AccessibleTextRole});
+    });
+}
+
+QString TransactionListModel::contactName(const Transaction &transaction) const
+{
+    return m_contacts ? m_contacts->name(counterparty(transaction)) : QString();
+}
+
+QString TransactionListModel::kindText(const Transaction &transaction) const
+{
+    const QString name = contactName(transaction);
+    if (name.isEmpty())
+        return transaction.isSent() ? tr("Sent") : tr("Received");
+    return (transaction.isSent() ? tr("Sent to %1") : tr("Received from %1")).arg(name);
 }
 
 void TransactionListModel::labelChanged(const QString &account, const QString &transactionId)
@@ -125,7 +154,7 @@ QVariant TransactionListModel::data(const QModelIndex &index, int role) const
     const Transaction &transaction = m_transactions.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return transaction.isSent() ? tr("Sent") : tr("Received");
+        return kindText(transaction);
     case IsSentRole:
         return transaction.isSent();
     case DateRole:
@@ -134,6 +163,8 @@ QVariant TransactionListModel::data(const QModelIndex &index, int role) const
         return formatAmount(transaction);
     case LabelRole:
         return label(transaction);
+    case ContactRole:
+        return contactName(transaction);
     case Qt::AccessibleTextRole: {
         const QString text = tr("%1, %2, %3 OVN")
                                  .arg(data(index, Qt::DisplayRole).toString(), formatDate(transaction.timestamp()),
@@ -186,8 +217,14 @@ void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect text = row.adjusted(56, 0, 0, 0);
     painter->setPen(Qt::white);
     painter->setFont(bold);
-    painter->drawText(text.adjusted(0, 4, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(Qt::DisplayRole).toString());
+    const QRect kind = text.adjusted(0, 4, 0, -text.height() / 2);
+    QString kindText = index.data(Qt::DisplayRole).toString();
+    // A contact's name may be long: it gives way to the amount beside it.
+    if (!index.data(TransactionListModel::ContactRole).toString().isEmpty()) {
+        const int amountWidth = QFontMetrics(bold).horizontalAdvance(index.data(TransactionListModel::AmountRole).toString());
+        kindText = QFontMetrics(bold).elidedText(kindText, Qt::ElideRight, std::max(0, kind.width() - amountWidth - 16));
+    }
+    painter->drawText(kind, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kindText);
     painter->setFont(small);
     painter->setPen(QColor(255, 255, 255, 150));
     painter->drawText(text.adjusted(0, text.height() / 2, 0, -4), Qt::AlignLeft | Qt::AlignVCenter,

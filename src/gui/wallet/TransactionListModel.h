@@ -6,13 +6,14 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class AddressBook;
 class TransactionLabels;
 
 // The own transactions, in chain order, for a list view.
 class TransactionListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { IsSentRole = Qt::UserRole + 1, DateRole, AmountRole, LabelRole };
+    enum Role { IsSentRole = Qt::UserRole + 1, DateRole, AmountRole, LabelRole, ContactRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setTransactions(QList<Transaction> transactions);
@@ -21,6 +22,10 @@ public:
     void setLabels(TransactionLabels *labels);
     // The person's label of a transaction, empty without one.
     QString label(const Transaction &transaction) const;
+    // Where the counterparties' names come from; the rows follow every change of the book.
+    void setContacts(AddressBook *contacts);
+    // The contact's name for the transaction's counterparty, empty when it is none of them.
+    QString contactName(const Transaction &transaction) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -38,12 +43,15 @@ public:
 
 private:
     void labelChanged(const QString &account, const QString &transactionId);
+    // "Sent"/"Received", or "Sent to Alice"/"Received from Alice" for a contact.
+    QString kindText(const Transaction &transaction) const;
 
     QList<Transaction> m_transactions;
     QPointer<TransactionLabels> m_labels;
+    QPointer<AddressBook> m_contacts;
 };
 
-// Paints one row: the badge, "Sent"/"Received" with the date, the signed amount with "OVN", the
+// Paints one row: the badge, "Sent"/"Received" (to or from a contact, by name) with the date, the signed amount with "OVN", the
 // label (if any) on a line of its own below, and an outline around the current row while the
 // list has the focus. A row without a label keeps the height it always had.
 class TransactionDelegate : public QStyledItemDelegate {

@@ -8,6 +8,7 @@
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/settings/SettingsScreen.h"
+#include "gui/wallet/ContactsScreen.h"
 #include "gui/wallet/HistoryExportButton.h"
 #include "gui/wallet/HistoryList.h"
 #include "gui/wallet/HistorySearchBar.h"
@@ -181,6 +182,8 @@ QWidget *WalletScreen::buildSidebar()
 
     auto *wallet = navEntry("navWallet", tr("Wallet"), Icons::Kind::wallet, true, sidebar);
     layout->addWidget(wallet);
+    auto *contacts = contactsEntry(sidebar);
+    layout->addWidget(contacts);
     auto *mining = navEntry("navMining", tr("Mining"), Icons::Kind::mining, false, sidebar);
     connect(mining, &QPushButton::clicked, this, [this] { m_context.navigator.push(new MiningDashboard(m_context)); });
     layout->addWidget(mining);
@@ -192,8 +195,15 @@ QWidget *WalletScreen::buildSidebar()
     auto *logout = navEntry("logoutButton", tr("Logout"), Icons::Kind::logout, false, sidebar);
     connect(logout, &QPushButton::clicked, this, [this] { startDetached(_logout()); });
     layout->addWidget(logout);
-    m_navEntries = {wallet, mining, settings, logout};
+    m_navEntries = {wallet, contacts, mining, settings, logout};
     return sidebar;
+}
+
+QPushButton *WalletScreen::contactsEntry(QWidget *sidebar)
+{
+    auto *entry = navEntry("navContacts", tr("Contacts"), Icons::Kind::contacts, false, sidebar);
+    connect(entry, &QPushButton::clicked, this, [this] { m_context.navigator.push(new ContactsScreen(m_context)); });
+    return entry;
 }
 
 QWidget *WalletScreen::buildOverview()
@@ -265,8 +275,13 @@ QWidget *WalletScreen::buildOverview()
     empty->setAlignment(Qt::AlignCenter);
     m_model = new TransactionListModel(this);
     m_model->setLabels(&m_wallet.walletService().labels());
+    m_model->setContacts(&m_wallet.walletService().contacts());
     m_filter = new TransactionFilterModel(this);
     m_filter->setHistory(m_model);
+    // The search finds a counterparty by its contact name too.
+    AddressBook &contacts = m_wallet.walletService().contacts();
+    m_filter->setNameLookup([&contacts](const QString &address) { return contacts.name(address); });
+    connect(&contacts, &AddressBook::changed, m_filter, &TransactionFilterModel::namesChanged);
     recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, *m_filter, column));
     layout->addWidget(new HistorySearchBar(*m_filter, column));
     m_list = makeHistoryList();
@@ -344,6 +359,7 @@ void WalletScreen::showState()
             m_context.messages.show(
                 tr("The saved transaction labels could not be read. Labels you add now start a new list."),
                 MessageBar::Kind::error);
+        tellDamagedContacts();
         showHistoryPage();
         m_main->setCurrentWidget(m_overviewPage);
     } else if (std::holds_alternative<WalletLoading>(state) ||
@@ -358,6 +374,13 @@ void WalletScreen::showState()
         m_errorReason->setVisible(!proxy.isEmpty());
         m_main->setCurrentWidget(m_errorPage);
     }
+}
+
+void WalletScreen::tellDamagedContacts()
+{
+    // The history names counterparties from the book: a book that could not be read is said here.
+    if (const QString notice = m_wallet.walletService().contacts().takeDamageNotice(); !notice.isEmpty())
+        m_context.messages.show(notice, MessageBar::Kind::error);
 }
 
 void WalletScreen::_refreshWallet()

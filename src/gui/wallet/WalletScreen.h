@@ -29,6 +29,9 @@ private:
     QWidget *buildLoading();
     void showProgress();
     QWidget *buildSidebar();
+    QPushButton *contactsEntry(QWidget *sidebar);
+    // Once, when the saved contacts could not be read.
+    void tellDamagedContacts();
     // Narrow windows keep only the sidebar entries' icons.
     void setCompact(bool compact);
     QWidget *buildOverview();

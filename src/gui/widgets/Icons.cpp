@@ -97,6 +97,13 @@ void draw(QPainter &p, Icons::Kind kind, const QColor &color)
         path.addEllipse(QPointF(12, 12), 3, 3);
         break;
     }
+    case Icons::Kind::contacts:
+        // A person: a head over a pair of shoulders.
+        path.addEllipse(QPointF(12, 8), 4, 4);
+        path.moveTo(4, 21);
+        path.cubicTo(4, 16, 7.5, 14, 12, 14);
+        path.cubicTo(16.5, 14, 20, 16, 20, 21);
+        break;
     case Icons::Kind::copy:
         path.addRoundedRect(8, 8, 12, 13, 2, 2);
         path.moveTo(16, 8); path.lineTo(16, 4); path.lineTo(4, 4); path.lineTo(4, 17); path.lineTo(8, 17);

@@ -10,7 +10,8 @@ class QPainter;
 // The application's line icons, drawn in code so they scale and take any colour.
 namespace Icons {
 enum class Kind {
-    layers, wallet, mining, logout, refresh, arrowUp, arrowDown, send, qr, money, back, copy, check, alert, settings
+    layers, wallet, mining, logout, refresh, arrowUp, arrowDown, send, qr, money, back, copy, check, alert, settings,
+    contacts
 };
 QIcon icon(Kind kind, const QColor &color, int size = 24);
 // Renders a drawing made on a 24 x 24 grid at 1x and 2x.

@@ -1,0 +1,192 @@
+#include "gui/wallet/ContactsScreen.h"
+
+#include "gui/app/MessageBar.h"
+#include "gui/app/MyApp.h"
+#include "gui/app/Navigator.h"
+#include "gui/app/Registry.h"
+#include "gui/app/Theme.h"
+#include "gui/wallet/ContactFormScreen.h"
+#include "gui/widgets/ConfirmOverlay.h"
+#include "gui/widgets/Icons.h"
+#include "gui/widgets/ScreenScaffold.h"
+#include "services/WalletService.h"
+#include "wallet/WalletCubit.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+
+namespace {
+const QColor kOrange(QLatin1String(Theme::kPrimary));
+
+// One line, cut at the end when the row is too narrow, so a long name or note never widens the
+// screen; the whole text stays its accessible name.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const char *objectName, const QString &text, Theme::Text style, QWidget *parent)
+        : QLabel(parent), m_full(text)
+    {
+        setObjectName(QLatin1String(objectName));
+        setTextFormat(Qt::PlainText); // the person's own text, drawn as written
+        setProperty("textStyle", style == Theme::Text::small ? QStringLiteral("small") : QStringLiteral("body"));
+        setAccessibleName(text);
+        setText(text);
+    }
+    const QString &fullText() const { return m_full; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString m_full;
+};
+
+QIcon editIcon(const QColor &color)
+{
+    return Icons::fromDrawing(
+        [color](QPainter &p) {
+            p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            QPainterPath pencil;
+            pencil.moveTo(4, 20); pencil.lineTo(5, 15); pencil.lineTo(16, 4); pencil.lineTo(20, 8);
+            pencil.lineTo(9, 19); pencil.closeSubpath();
+            pencil.moveTo(13, 7); pencil.lineTo(17, 11);
+            p.drawPath(pencil);
+        },
+        24);
+}
+
+QIcon removeIcon()
+{
+    return Icons::fromDrawing(
+        [](QPainter &p) {
+            p.setPen(QPen(QColor(0xEF, 0x53, 0x50), 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(6, 6), QPointF(18, 18));
+            p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        },
+        24);
+}
+} // namespace
+
+QString ContactsScreen::shortAddress(const QString &address)
+{
+    return address.size() <= 20 ? address : address.left(8) + QStringLiteral("…") + address.right(8);
+}
+
+ContactsScreen::ContactsScreen(ScreenContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context), m_book(context.registry.get<WalletCubit>().walletService().contacts())
+{
+    setObjectName(QStringLiteral("contactsScreen"));
+    ScreenScaffold scaffold(this, {.title = tr("Contacts"), .back = [this] { m_context.navigator.pop(); }, .maxWidth = 720});
+    QVBoxLayout *column = scaffold.column();
+    column->setSpacing(12);
+
+    auto *add = new QPushButton(Icons::icon(Icons::Kind::contacts, Qt::white, 20), tr("Add contact"));
+    Theme::name(add, "addContactButton", tr("Add contact"));
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 20px; border-radius: 12px; }"));
+    connect(add, &QPushButton::clicked, this, [this] { m_context.navigator.push(ContactFormScreen::forNew(m_context)); });
+    column->addWidget(add, 0, Qt::AlignLeft);
+    column->addSpacing(8);
+
+    m_empty = Theme::label("noContacts", tr("No contacts yet"), Theme::Text::body);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150); padding: 32px;"));
+    column->addWidget(m_empty);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(8);
+    column->addLayout(m_rows);
+    column->addStretch();
+
+    connect(&m_book, &AddressBook::changed, this, &ContactsScreen::refresh);
+    refresh();
+    if (const QString notice = m_book.takeDamageNotice(); !notice.isEmpty())
+        m_context.messages.show(notice, MessageBar::Kind::error);
+}
+
+void ContactsScreen::refresh()
+{
+    // A row may hold the button being clicked: the old rows go later.
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    const QList<AddressBook::Entry> entries = m_book.entries();
+    for (const AddressBook::Entry &entry : entries)
+        m_rows->addWidget(buildRow(entry));
+    m_empty->setVisible(entries.isEmpty());
+}
+
+QWidget *ContactsScreen::buildRow(const AddressBook::Entry &entry)
+{
+    const Contact &contact = entry.contact;
+    auto *row = new QFrame;
+    row->setObjectName(QStringLiteral("contactRow"));
+    row->setStyleSheet(QStringLiteral("#contactRow { background: #1A1A1A; border-radius: 12px; }"
+                                      "QToolButton { border-radius: 6px; padding: 4px; }"
+                                      "QToolButton:focus { border: 1px solid white; }"));
+    row->setAccessibleName(contact.note.isEmpty() ? tr("%1, %2").arg(contact.name, contact.address)
+                                                  : tr("%1, %2, %3").arg(contact.name, contact.address, contact.note));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 10, 8, 10);
+    layout->setSpacing(4);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto *name = new ElidedLabel("contactName", contact.name, Theme::Text::body, row);
+    name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    text->addWidget(name);
+    auto *address = Theme::label("contactAddress", shortAddress(contact.address), Theme::Text::small, row);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    address->setFont(mono);
+    address->setToolTip(contact.address);
+    address->setAccessibleName(contact.address);
+    text->addWidget(address);
+    if (!contact.note.isEmpty()) {
+        auto *note = new ElidedLabel("contactNote", contact.note, Theme::Text::small, row);
+        note->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+        text->addWidget(note);
+    }
+    layout->addLayout(text, 1);
+
+    auto *edit = Theme::iconButton("editContactButton", tr("Edit contact"), editIcon(kOrange), 20, row);
+    edit->setAccessibleName(tr("Edit contact %1").arg(contact.name));
+    auto *remove = Theme::iconButton("removeContactButton", tr("Remove contact"), removeIcon(), 20, row);
+    remove->setAccessibleName(tr("Remove contact %1").arg(contact.name));
+    layout->addWidget(edit, 0, Qt::AlignVCenter);
+    layout->addWidget(remove, 0, Qt::AlignVCenter);
+    const AddressBook::Key key = entry.key;
+    connect(edit, &QToolButton::clicked, this,
+            [this, key] { m_context.navigator.push(ContactFormScreen::forEdit(m_context, key)); });
+    connect(remove, &QToolButton::clicked, this, [this, entry] { askToRemove(entry); });
+    return row;
+}
+
+void ContactsScreen::askToRemove(const AddressBook::Entry &entry)
+{
+    auto *question = new ConfirmOverlay(this, tr("Remove %1 from your contacts?").arg(entry.contact.name),
+                                        tr("Remove"), tr("Cancel"));
+    const AddressBook::Key key = entry.key;
+    connect(question, &ConfirmOverlay::answered, this, [this, key](bool confirmed) {
+        if (!confirmed)
+            return;
+        if (const QString failure = m_book.remove(key); !failure.isEmpty())
+            m_context.messages.show(tr("Could not remove the contact: %1").arg(failure), MessageBar::Kind::error);
+    });
+}
