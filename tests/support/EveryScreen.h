@@ -21,6 +21,8 @@
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/settings/NetworkSettingsScreen.h"
 #include "gui/settings/SettingsScreen.h"
+#include "gui/wallet/ContactFormScreen.h"
+#include "gui/wallet/ContactsScreen.h"
 #include "gui/wallet/NodeStatus.h"
 #include "gui/wallet/QRScannerScreen.h"
 #include "gui/wallet/ReceiveScreen.h"
@@ -37,6 +39,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -125,6 +128,8 @@ struct World {
     std::unique_ptr<Application> app;
     // The received payment's label on the wallet home, when not empty.
     QString historyLabel;
+    // Put in the address book for the wallet home and the contacts screen.
+    QList<Contact> contacts;
 
 private:
     QTranslator *m_translator;
@@ -140,6 +145,12 @@ inline void wizardPage(World &world, int page)
 }
 
 inline bool loaded(WalletCubit &cubit) { return std::holds_alternative<WalletLoaded>(cubit.state()); }
+
+inline void addContacts(World &world)
+{
+    for (const Contact &contact : world.contacts)
+        world.walletCubit().walletService().contacts().add(contact);
+}
 
 inline void forEachScreen(const std::function<void(const char *name, Builder build)> &add)
 {
@@ -160,6 +171,7 @@ inline void forEachScreen(const std::function<void(const char *name, Builder bui
     add("wallet home", [](World &w) {
         if (!w.historyLabel.isEmpty())
             w.walletCubit().walletService().labels().setLabel(kOwn, kReceivedId, w.historyLabel);
+        addContacts(w);
         w.open(new WalletScreen(w.context()));
         QTRY_VERIFY(loaded(w.walletCubit()));
         QTRY_VERIFY(w.find("nodeStatusButton")->property("warning").toBool());
@@ -179,6 +191,15 @@ inline void forEachScreen(const std::function<void(const char *name, Builder bui
     add("transaction details", [](World &w) {
         w.open(new TransactionDetailsScreen(
             w.context(), Transaction(kOwn, kPeer, 1.5, QDateTime::fromSecsSinceEpoch(1736085840), kSentId, true)));
+    });
+    add("contacts", [](World &w) {
+        addContacts(w);
+        w.open(new ContactsScreen(w.context()));
+    });
+    add("contact form, refused", [](World &w) {
+        w.open(ContactFormScreen::forNew(w.context(), QStringLiteral("not an address")));
+        w.find<QLineEdit>("contactNameField")->setText(QStringLiteral("3f9a0c7e5b21d48e"));
+        w.find<QAbstractButton>("saveContactButton")->click();
     });
     add("nodes", [](World &w) {
         WalletService &service = w.walletCubit().walletService();
@@ -210,6 +231,13 @@ inline void forEachScreen(const std::function<void(const char *name, Builder bui
             QCoreApplication::translate("WalletScreen", "The saved transaction labels could not be read. "
                                                         "Labels you add now start a new list."),
             MessageBar::Kind::error, 4s, {.dismissible = true});
+    });
+    add("message bar with an action", [](World &w) {
+        w.open(new QWidget);
+        w.app->window().messages().show(
+            QCoreApplication::translate("SendTransactionScreen", "Transaction sent successfully to %1!").arg(w.node.url()),
+            MessageBar::Kind::success, 4s,
+            {.action = QCoreApplication::translate("SendTransactionScreen", "Save as contact"), .onAction = [] {}});
     });
 }
 } // namespace everyscreen

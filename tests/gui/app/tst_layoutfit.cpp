@@ -162,6 +162,9 @@ private slots:
         QFETCH(int, width);
         World world("de");
         world.historyLabel = QStringLiteral("Miete für März, Anteil Nebenkosten");
+        world.contacts = {{QStringLiteral("Wohngemeinschaft Müller-Lüdenscheidt und Schwiegermutter"), kPeer,
+                           QStringLiteral("Miete, Nebenkosten und der Anteil für das gemeinsame Internet im Flur")},
+                          {QStringLiteral("Bäckerei"), kOwn, {}}};
         QWidget &window = world.app->window();
         window.resize(width, 820);
         build(world);
@@ -184,7 +187,7 @@ private slots:
         world.open(new WalletScreen(world.context()));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         settle();
-        const QStringList names{"navWallet", "navMining", "navSettings", "logoutButton"};
+        const QStringList names{"navWallet", "navContacts", "navMining", "navSettings", "logoutButton"};
         QList<QAbstractButton *> entries;
         for (const QString &name : names) {
             auto *entry = world.find<QAbstractButton>(name.toLatin1().constData());
@@ -193,7 +196,7 @@ private slots:
             QCOMPARE(entry->toolTip(), entry->accessibleName());
             entries << entry;
         }
-        QCOMPARE(entries[2]->accessibleName(), "Einstellungen");
+        QCOMPARE(entries[3]->accessibleName(), "Einstellungen");
         entries[0]->setFocus();
         for (int next = 1; next < entries.size(); ++next) {
             QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
@@ -202,8 +205,8 @@ private slots:
         // Wide again, the labels are back.
         window.resize(1280, 820);
         settle();
-        QCOMPARE(entries[2]->text(), "Einstellungen");
-        QVERIFY(entries[2]->toolTip().isEmpty());
+        QCOMPARE(entries[3]->text(), "Einstellungen");
+        QVERIFY(entries[3]->toolTip().isEmpty());
     }
 };
 

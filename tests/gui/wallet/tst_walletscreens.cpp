@@ -449,7 +449,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 5); // the header, three records, nothing after the last CRLF
-        QCOMPARE(lines[2], ",received,2.5," + kSender.toUtf8() + ",undated,\r");
+        QCOMPARE(lines[2], ",received,2.5," + kSender.toUtf8() + ",undated,,\r");
 
         QWidget *home = window.top();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(undated).center());
@@ -619,6 +619,7 @@ private slots:
             return path;
         });
         QCOMPARE(window.labels().setLabel(W::kOwn, QString::fromStdString(kReceivedId), "Rent, May"), QString());
+        QVERIFY(window.cubit().walletService().contacts().add({"=Bob", kRecipient, {}}).ok());
         QTest::mouseClick(button, Qt::LeftButton);
 
         QCOMPARE(QFileInfo(suggested).path(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -630,11 +631,11 @@ private slots:
             QCOMPARE(files, QStringList({"history.csv", "taken"}));
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), "date,direction,amount,counterparty,transaction_id,label\r\n"
+            QCOMPARE(file.readAll(), "date,direction,amount,counterparty,transaction_id,label,contact\r\n"
                                      "2025-01-05T14:03:05.250Z,received,0.30000000000000004," + kSender.toUtf8() + "," +
-                                         QByteArray::fromStdString(kReceivedId) + ",\"Rent, May\"\r\n"
+                                         QByteArray::fromStdString(kReceivedId) + ",\"Rent, May\",\r\n"
                                      "2025-01-05T14:04:05Z,sent,0.00000001," + kRecipient.toUtf8() + "," +
-                                         QByteArray::fromStdString(kSentId) + ",\r\n");
+                                         QByteArray::fromStdString(kSentId) + ",,'=Bob\r\n");
             QCOMPARE(window.messages().currentText(), "History exported to " + path);
             QCOMPARE(window.messages().currentKind(), MessageBar::Kind::success);
         } else {
