@@ -110,8 +110,9 @@ void MessageBar::showNext()
                                  "#messageBarText { color: white; font-size: 14px; background: transparent; }"
                                  "#messageBarDismiss, #messageBarAction { background: transparent; color: white;"
                                  " font-size: 14px; font-weight: bold; padding: 6px 10px; }"
-                                 "#messageBarAction { border: 1px solid white; border-radius: 8px; }"
-                                 "#messageBarAction:focus { background: rgba(255, 255, 255, 40); }")
+                                 "#messageBarAction { border: 1px solid white; border-radius: 8px; padding: 6px 14px;"
+                                 " outline: none; }"
+                                 "#messageBarAction:focus { background: rgba(255, 255, 255, 60); }")
                       .arg(QLatin1String(background(message.kind))));
     place();
     QFrame::show();
