@@ -359,6 +359,7 @@ private slots:
         const QString data = m_home + QStringLiteral("/.local/share/Orvan/OrvanWallet");
         m_settings.chainStateFile = data + QStringLiteral("/chain-state.json");
         m_settings.labelsFile = data + QStringLiteral("/transaction-labels.json");
+        m_settings.contactsFile = data + QStringLiteral("/contacts.json");
         // The mining node: the node script runs this devnet's binary, forwarding to its nodes.
         m_env.set("ORVAN_DEVNET_BIN", QFile::encodeName(orvan::testing::DevnetProcess::defaultBinary()));
         m_env.set("ORVAN_NODE_URLS", m_settings.defaultNodeUrls.join(u',').toUtf8());
@@ -587,9 +588,9 @@ private slots:
         click("exportButton");
         QCOMPARE(waitForMessage("History exported"), "History exported to " + csv);
         const QList<QByteArray> lines = readAll(csv).split('\n');
-        QVERIFY2(lines.first().trimmed().endsWith(",label"), lines.first().constData());
+        QVERIFY2(lines.first().trimmed().endsWith(",label,contact"), lines.first().constData());
         QCOMPARE(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
-                     return line.contains(",sent,") && line.trimmed().endsWith(",\"Rent, May\"");
+                     return line.contains(",sent,") && line.trimmed().endsWith(",\"Rent, May\",");
                  }), 1);
     }
 
