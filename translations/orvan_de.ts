@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>AddressBook</name>
+    <message>
+        <source>Enter a name for the contact.</source>
+        <translation>Geben Sie einen Namen für den Kontakt ein.</translation>
+    </message>
+    <message>
+        <source>A name can be at most %1 characters long.</source>
+        <translation>Ein Name darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>There is already a contact named %1.</source>
+        <translation>Es gibt bereits einen Kontakt namens %1.</translation>
+    </message>
+    <message>
+        <source>This is not an OVN address: 64 characters 0-9 and a-f</source>
+        <translation>Das ist keine OVN-Adresse: 64 Zeichen 0-9 und a-f</translation>
+    </message>
+    <message>
+        <source>This address is already saved as %1.</source>
+        <translation>Diese Adresse ist bereits als %1 gespeichert.</translation>
+    </message>
+    <message>
+        <source>A note can be at most %1 characters long.</source>
+        <translation>Eine Anmerkung darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>This contact is no longer in the address book.</source>
+        <translation>Dieser Kontakt ist nicht mehr im Adressbuch.</translation>
+    </message>
+    <message>
+        <source>The saved contacts could not be read. Contacts you add now start a new list.</source>
+        <translation>Die gespeicherten Kontakte konnten nicht gelesen werden. Neue Kontakte beginnen eine neue Liste.</translation>
+    </message>
+    <message>
+        <source>Some saved contacts could not be read (%1). They are left out at the next save.</source>
+        <translation>Einige gespeicherte Kontakte waren nicht lesbar (%1). Beim nächsten Speichern entfallen sie.</translation>
+    </message>
+</context>
+<context>
     <name>AppBar</name>
     <message>
         <source>Back</source>
@@ -45,6 +84,96 @@
             <numerusform>Knoten uneinig: %1 gibt an, %2 Block voraus zu sein, hat aber nicht geantwortet.</numerusform>
             <numerusform>Knoten uneinig: %1 gibt an, %2 Blöcke voraus zu sein, hat aber nicht geantwortet.</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>ContactFormScreen</name>
+    <message>
+        <source>Edit contact</source>
+        <translation>Kontakt bearbeiten</translation>
+    </message>
+    <message>
+        <source>New contact</source>
+        <translation>Neuer Kontakt</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Anmerkung</translation>
+    </message>
+    <message>
+        <source>Optional, kept on this computer only</source>
+        <translation>Freiwillig, nur auf diesem Computer gespeichert</translation>
+    </message>
+    <message>
+        <source>Save contact</source>
+        <translation>Kontakt speichern</translation>
+    </message>
+    <message>
+        <source>Contact saved: %1</source>
+        <translation>Kontakt gespeichert: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ContactsScreen</name>
+    <message>
+        <source>Contacts</source>
+        <translation>Kontakte</translation>
+    </message>
+    <message>
+        <source>Add contact</source>
+        <translation>Kontakt hinzufügen</translation>
+    </message>
+    <message>
+        <source>No contacts yet</source>
+        <translation>Noch keine Kontakte</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message>
+        <source>Edit contact</source>
+        <translation>Kontakt bearbeiten</translation>
+    </message>
+    <message>
+        <source>Edit contact %1</source>
+        <translation>Kontakt %1 bearbeiten</translation>
+    </message>
+    <message>
+        <source>Remove contact</source>
+        <translation>Kontakt entfernen</translation>
+    </message>
+    <message>
+        <source>Remove contact %1</source>
+        <translation>Kontakt %1 entfernen</translation>
+    </message>
+    <message>
+        <source>Remove %1 from your contacts?</source>
+        <translation>%1 aus Ihren Kontakten entfernen?</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Could not remove the contact: %1</source>
+        <translation>Der Kontakt konnte nicht entfernt werden: %1</translation>
     </message>
 </context>
 <context>
@@ -176,16 +305,61 @@
 <context>
     <name>HistoryExportButton</name>
     <message>
-        <source>Export CSV</source>
-        <translation>CSV exportieren</translation>
-    </message>
-    <message>
         <source>History exported to %1</source>
         <translation>Verlauf nach %1 exportiert</translation>
     </message>
     <message>
         <source>Could not export the history to %1: %2</source>
         <translation>Der Verlauf konnte nicht nach %1 exportiert werden: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Export CSV (%n)</source>
+        <translation>
+            <numerusform>CSV exportieren (%n)</numerusform>
+            <numerusform>CSV exportieren (%n)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Exports the %n transactions shown</source>
+        <translation>
+            <numerusform>Exportiert die angezeigte Transaktion</numerusform>
+            <numerusform>Exportiert die %n angezeigten Transaktionen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>HistorySearchBar</name>
+    <message>
+        <source>Search transactions</source>
+        <translation>Transaktionen suchen</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>Richtung</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>Received</source>
+        <translation>Empfangen</translation>
+    </message>
+    <message>
+        <source>Date range</source>
+        <translation>Zeitraum</translation>
+    </message>
+    <message>
+        <source>From date</source>
+        <translation>Startdatum</translation>
+    </message>
+    <message>
+        <source>To date</source>
+        <translation>Enddatum</translation>
     </message>
 </context>
 <context>
@@ -302,6 +476,10 @@
     <message>
         <source>the transaction labels</source>
         <translation>die Transaktionsnotizen</translation>
+    </message>
+    <message>
+        <source>the contacts</source>
+        <translation>die Kontakte</translation>
     </message>
 </context>
 <context>
@@ -854,6 +1032,81 @@
     </message>
 </context>
 <context>
+    <name>PaymentRequest</name>
+    <message>
+        <source>it is empty</source>
+        <translation>er ist leer</translation>
+    </message>
+    <message>
+        <source>it has a sign</source>
+        <translation>er hat ein Vorzeichen</translation>
+    </message>
+    <message>
+        <source>it has an exponent</source>
+        <translation>er hat einen Exponenten</translation>
+    </message>
+    <message>
+        <source>it has digit grouping</source>
+        <translation>er hat Tausendertrennzeichen</translation>
+    </message>
+    <message>
+        <source>it has a decimal comma</source>
+        <translation>er hat ein Dezimalkomma</translation>
+    </message>
+    <message>
+        <source>it has more than %1 decimals</source>
+        <translation>er hat mehr als %1 Nachkommastellen</translation>
+    </message>
+    <message>
+        <source>it is zero</source>
+        <translation>er ist null</translation>
+    </message>
+    <message>
+        <source>it is too large to be exact</source>
+        <translation>er ist zu groß, um genau zu sein</translation>
+    </message>
+    <message>
+        <source>it is not a plain decimal like 12.5</source>
+        <translation>er ist keine einfache Dezimalzahl wie 12.5</translation>
+    </message>
+    <message>
+        <source>This payment link is longer than %1 characters</source>
+        <translation>Dieser Zahlungslink ist länger als %1 Zeichen</translation>
+    </message>
+    <message>
+        <source>This payment link is not an OVN link</source>
+        <translation>Dieser Zahlungslink ist kein OVN-Link</translation>
+    </message>
+    <message>
+        <source>This payment link has no address</source>
+        <translation>Dieser Zahlungslink hat keine Adresse</translation>
+    </message>
+    <message>
+        <source>This payment link has an address of the wrong form</source>
+        <translation>Dieser Zahlungslink hat eine Adresse in falscher Form</translation>
+    </message>
+    <message>
+        <source>This payment link has an invalid amount: %1</source>
+        <translation>Dieser Zahlungslink hat einen ungültigen Betrag: %1</translation>
+    </message>
+    <message>
+        <source>This payment link is not valid text</source>
+        <translation>Dieser Zahlungslink ist kein gültiger Text</translation>
+    </message>
+    <message>
+        <source>This payment link has a badly encoded %1</source>
+        <translation>In diesem Zahlungslink ist %1 falsch kodiert</translation>
+    </message>
+    <message>
+        <source>This payment link names %1 more than once</source>
+        <translation>Dieser Zahlungslink nennt %1 mehr als einmal</translation>
+    </message>
+    <message>
+        <source>This payment link needs a feature this wallet does not have (%1)</source>
+        <translation>Dieser Zahlungslink braucht eine Funktion, die diese Wallet nicht hat (%1)</translation>
+    </message>
+</context>
+<context>
     <name>PhraseWordGrid</name>
     <message numerus="yes">
         <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
@@ -950,6 +1203,30 @@
     <message>
         <source>Payment request functionality not implemented yet</source>
         <translation>Zahlungsanforderungen sind noch nicht umgesetzt</translation>
+    </message>
+    <message>
+        <source>Request amount</source>
+        <translation>Angeforderter Betrag</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Nachricht</translation>
+    </message>
+    <message>
+        <source>Copy payment link</source>
+        <translation>Zahlungslink kopieren</translation>
+    </message>
+    <message>
+        <source>Payment link copied to clipboard</source>
+        <translation>Zahlungslink in die Zwischenablage kopiert</translation>
+    </message>
+    <message>
+        <source>Invalid amount: %1</source>
+        <translation>Ungültiger Betrag: %1</translation>
+    </message>
+    <message>
+        <source>QR code of your payment request</source>
+        <translation>QR-Code Ihrer Zahlungsanforderung</translation>
     </message>
 </context>
 <context>
@@ -1048,6 +1325,18 @@
     <message>
         <source>Failed to scan QR code: </source>
         <translation>QR-Code konnte nicht gescannt werden: </translation>
+    </message>
+    <message>
+        <source>Payment request: %1</source>
+        <translation>Zahlungsanforderung: %1</translation>
+    </message>
+    <message>
+        <source>Contacts</source>
+        <translation>Kontakte</translation>
+    </message>
+    <message>
+        <source>Save as contact</source>
+        <translation>Als Kontakt speichern</translation>
     </message>
 </context>
 <context>
@@ -1317,6 +1606,14 @@
         <source>Could not save the label: %1</source>
         <translation>Die Notiz konnte nicht gespeichert werden: %1</translation>
     </message>
+    <message>
+        <source>Save as contact</source>
+        <translation>Als Kontakt speichern</translation>
+    </message>
+    <message>
+        <source>Contact: %1</source>
+        <translation>Kontakt: %1</translation>
+    </message>
 </context>
 <context>
     <name>TransactionLabels</name>
@@ -1358,6 +1655,14 @@
     <message>
         <source>Received %1 OVN from %2 at an unknown time, transaction ID %3</source>
         <translation>Zu unbekannter Zeit %1 OVN von %2 empfangen, Transaktions-ID %3</translation>
+    </message>
+    <message>
+        <source>Sent to %1</source>
+        <translation>Gesendet an %1</translation>
+    </message>
+    <message>
+        <source>Received from %1</source>
+        <translation>Empfangen von %1</translation>
     </message>
 </context>
 <context>
@@ -1444,6 +1749,14 @@
     <message>
         <source>The saved transaction labels could not be read. Labels you add now start a new list.</source>
         <translation>Die gespeicherten Transaktionsnotizen konnten nicht gelesen werden. Neue Notizen beginnen eine neue Liste.</translation>
+    </message>
+    <message>
+        <source>Contacts</source>
+        <translation>Kontakte</translation>
+    </message>
+    <message>
+        <source>No transactions match the search</source>
+        <translation>Keine Transaktion passt zur Suche</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,23 @@
     </message>
 </context>
 <context>
+    <name>HistoryExportButton</name>
+    <message numerus="yes">
+        <source>Export CSV (%n)</source>
+        <translation>
+            <numerusform>Export CSV (%n)</numerusform>
+            <numerusform>Export CSV (%n)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Exports the %n transactions shown</source>
+        <translation>
+            <numerusform>Exports the transaction shown</numerusform>
+            <numerusform>Exports the %n transactions shown</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>LoadWalletScreen</name>
     <message numerus="yes">
         <source>Recovery phrase must contain exactly %n words.</source>
