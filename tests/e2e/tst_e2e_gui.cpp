@@ -594,6 +594,78 @@ private slots:
                  }), 1);
     }
 
+    // What a person does with payments: a request on Receive, the peer kept as a contact, the
+    // history searched by that name, and the request's link pasted into Send.
+    void requestsContactsAndSearch()
+    {
+        click("receiveAction");
+        QTRY_COMPARE(screen(), "ReceiveScreen");
+        auto *amount = find<QLineEdit>("requestAmountField");
+        amount->setFocus();
+        QTest::keyClicks(amount, "2.5");
+        auto *message = find<QLineEdit>("requestMessageField");
+        message->setFocus();
+        QTest::keyClicks(message, "Dinner on Friday");
+        const QString link = QStringLiteral("ovn:") + m_address + QStringLiteral("?amount=2.5&message=Dinner%20on%20Friday");
+        QTRY_COMPARE(decodeQr(find("addressQr")->grab().toImage()), std::optional<QString>(link));
+        click("copyPaymentLinkButton");
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
+        shoot(QStringLiteral("receive-request"));
+        shoot(QStringLiteral("receive-request-narrow"), {420, 900});
+        QTest::keyClick(navigator().top(), Qt::Key_Escape);
+        QTRY_COMPARE(screen(), "WalletScreen");
+
+        click("navContacts");
+        QTRY_COMPARE(screen(), "ContactsScreen");
+        click("addContactButton");
+        QTRY_COMPARE(screen(), "ContactFormScreen");
+        for (const auto &[name, text] : {std::pair{"contactNameField", QStringLiteral("Alice")},
+                                         std::pair{"contactAddressField", m_peerAddress},
+                                         std::pair{"contactNoteField", QStringLiteral("Flat share")}}) {
+            auto *field = find<QLineEdit>(QLatin1String(name));
+            field->setFocus();
+            QTest::keyClicks(field, text);
+        }
+        click("saveContactButton");
+        QTRY_COMPARE(screen(), "ContactsScreen");
+        QVERIFY(QFile::exists(m_settings.contactsFile));
+        shoot(QStringLiteral("contacts"));
+        shoot(QStringLiteral("contacts-narrow"), {420, 820});
+        QTest::keyClick(navigator().top(), Qt::Key_Escape);
+        QTRY_COMPARE(screen(), "WalletScreen");
+
+        // The history by the contact's name: the payment sent to the peer, named.
+        auto *list = find<QListView>("transactionList");
+        const int all = list->model()->rowCount();
+        auto *search = find<QLineEdit>("searchField");
+        search->setFocus();
+        QTest::keyClicks(search, "alice");
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QVERIFY(all > 1);
+        QVERIFY2(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("Alice")),
+                 qPrintable(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString()));
+        shoot(QStringLiteral("history-search"));
+        shoot(QStringLiteral("history-search-narrow"), {420, 1100});
+        QTest::keyClick(search, Qt::Key_Escape);
+        QTRY_COMPARE(list->model()->rowCount(), all);
+
+        // The request's link, pasted into Send: filled, and nothing sent until SEND.
+        click("sendAction");
+        QTRY_COMPARE(screen(), "SendTransactionScreen");
+        auto *recipient = find<QLineEdit>("recipientField");
+        recipient->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("ovn:") + m_peerAddress +
+                                              QStringLiteral("?amount=1.25&label=Alice&message=Cinema%20tickets"));
+        QTest::keyClick(recipient, Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(recipient->text(), m_peerAddress);
+        QCOMPARE(find<QLineEdit>("amountField")->text(), QStringLiteral("1.25"));
+        QVERIFY(text("paymentRequestNote").contains(QStringLiteral("Cinema tickets")));
+        shoot(QStringLiteral("send-from-link"));
+        shoot(QStringLiteral("send-from-link-narrow"), {420, 900});
+        QTest::keyClick(navigator().top(), Qt::Key_Escape);
+        QTRY_COMPARE(screen(), "WalletScreen");
+    }
+
     void restartAsksForThePassword()
     {
         quitApp();

@@ -261,7 +261,8 @@ QWidget *WalletScreen::buildOverview()
     actions->addWidget(send);
     layout->addLayout(actions);
 
-    auto *recentHeader = new QHBoxLayout;
+    auto *recentHeader = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_recentHeader = recentHeader;
     recentHeader->addWidget(Theme::label("recentTitle", tr("Recent Transactions"), Theme::Text::body), 1);
     layout->addLayout(recentHeader);
     auto *panel = new QFrame;
@@ -282,7 +283,7 @@ QWidget *WalletScreen::buildOverview()
     AddressBook &contacts = m_wallet.walletService().contacts();
     m_filter->setNameLookup([&contacts](const QString &address) { return contacts.name(address); });
     connect(&contacts, &AddressBook::changed, m_filter, &TransactionFilterModel::namesChanged);
-    recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, *m_filter, column));
+    recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, *m_filter, column), 0, Qt::AlignLeft);
     layout->addWidget(new HistorySearchBar(*m_filter, column));
     m_list = makeHistoryList();
     m_list->setModel(m_filter);
@@ -339,6 +340,8 @@ void WalletScreen::setCompact(bool compact)
     const int side = compact ? 16 : 32;
     m_topBar->setContentsMargins(side, 24, side, 8);
     m_column->setContentsMargins(side, 8, side, 32);
+    // Narrow, the export button goes under the heading: side by side they need more than there is.
+    m_recentHeader->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     for (QPushButton *entry : m_navEntries) {
         // The accessible name stays the label either way; the tooltip names an icon alone.
         const QString label = entry->accessibleName();

@@ -5,6 +5,7 @@
 
 struct ScreenContext;
 class QLabel;
+class QBoxLayout;
 class QHBoxLayout;
 class QListView;
 class QPushButton;
@@ -51,6 +52,7 @@ private:
     QList<QPushButton *> m_navEntries;
     bool m_compact = false;
     QHBoxLayout *m_topBar = nullptr;
+    QBoxLayout *m_recentHeader = nullptr;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_receiveTile = nullptr;
     QWidget *m_sendTile = nullptr;

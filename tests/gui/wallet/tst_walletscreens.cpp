@@ -795,7 +795,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QStringList ids;
         const QList<QByteArray> lines = file.readAll().split('\n');
-        QCOMPARE(lines.first(), "date,direction,amount,counterparty,transaction_id,label\r");
+        QCOMPARE(lines.first(), "date,direction,amount,counterparty,transaction_id,label,contact\r");
         for (const QByteArray &line : lines.mid(1, lines.size() - 2))
             ids << QString::fromUtf8(line.split(',').at(4));
         QCOMPARE(ids, QStringList({"AbQx01", "cq03", "eq05"}));
