@@ -97,6 +97,14 @@ QToolButton *Theme::iconButton(const char *objectName, const QString &tip, const
     return button;
 }
 
+QString Theme::fieldStyle()
+{
+    return QStringLiteral("QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
+                          " padding: 12px 14px; font-size: 16px; }"
+                          "QLineEdit:focus { border: 1px solid %1; }")
+        .arg(QLatin1String(kPrimary));
+}
+
 QWidget *Theme::captioned(const char *objectName, QLineEdit *field)
 {
     auto *box = new QWidget;

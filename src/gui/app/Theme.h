@@ -21,6 +21,8 @@ enum class Text { headline, body, small };
 // A label in one of the styles. Its text is plain (Qt::PlainText): what it shows may come from
 // outside, and QLabel would otherwise draw anything that looks like HTML as HTML.
 QLabel *label(const char *objectName, const QString &text, Text style, QWidget *parent = nullptr);
+// The look of a text field on a form: dark fill, a quiet border that turns orange with the focus.
+QString fieldStyle();
 // `field` with its name (its hint) in a small label above it, which stays in sight once the hint
 // has gone; the label, named `objectName`, is the field's buddy.
 QWidget *captioned(const char *objectName, QLineEdit *field);

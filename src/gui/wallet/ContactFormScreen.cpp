@@ -109,10 +109,7 @@ QLineEdit *ContactFormScreen::field(const char *objectName, const QString &hint,
     edit->setPlaceholderText(hint);
     edit->setMaxLength(maxLength);
     edit->setText(text);
-    edit->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #212121; color: white; font-size: 16px; border: 1px solid #3A3A3A;"
-        " border-radius: 8px; padding: 10px 12px; }"
-        "QLineEdit:focus { border-color: %1; }").arg(QLatin1String(Theme::kPrimary)));
+    edit->setStyleSheet(Theme::fieldStyle());
     connect(edit, &QLineEdit::returnPressed, this, &ContactFormScreen::save);
     return edit;
 }

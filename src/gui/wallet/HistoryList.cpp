@@ -14,6 +14,8 @@ QListView *makeHistoryList(QWidget *parent)
     // Labelled rows are taller.
     list->setUniformItemSizes(false);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows elide to the width they get; nothing scrolls sideways.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->viewport()->setCursor(Qt::PointingHandCursor);
     list->setFrameShape(QFrame::NoFrame);

@@ -240,6 +240,7 @@ QWidget *ReceiveScreen::buildRequestForm()
     m_requestAmount->setPlaceholderText(tr("Request amount"));
     m_requestAmount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_requestAmount->setMaxLength(32);
+    m_requestAmount->setStyleSheet(Theme::fieldStyle());
     layout->addWidget(Theme::captioned("requestAmountCaption", m_requestAmount));
     m_requestAmountError = Theme::label("requestAmountError", QString(), Theme::Text::small);
     m_requestAmountError->setStyleSheet(QStringLiteral("color: #EF5350;"));
@@ -252,12 +253,18 @@ QWidget *ReceiveScreen::buildRequestForm()
     m_requestMessage->setPlaceholderText(tr("Message"));
     // Percent-encoded, 200 characters of any script stay within the link's 2,048 characters.
     m_requestMessage->setMaxLength(200);
+    m_requestMessage->setStyleSheet(Theme::fieldStyle());
     layout->addWidget(Theme::captioned("requestMessageCaption", m_requestMessage));
 
     m_copyLink = new QPushButton(tr("Copy payment link"));
     Theme::name(m_copyLink, "copyPaymentLinkButton", tr("Copy payment link"));
     m_copyLink->setCursor(Qt::PointingHandCursor);
-    m_copyLink->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 24px; border-radius: 12px; }"));
+    // Beside REQUEST PAYMENT, an outlined button: the page keeps one filled button.
+    m_copyLink->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                                             " font-size: 16px; padding: 10px 24px; border-radius: 12px; }"
+                                             "QPushButton:focus { border: 2px solid white; }"
+                                             "QPushButton:disabled { color: #777777; border-color: #555555; }")
+                                  .arg(QLatin1String(Theme::kPrimary)));
     connect(m_copyLink, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(requestLink());
         m_context.messages.show(tr("Payment link copied to clipboard"));

@@ -182,7 +182,10 @@ QVariant TransactionListModel::data(const QModelIndex &index, int role) const
 QSize TransactionDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool labelled = !index.data(TransactionListModel::LabelRole).toString().isEmpty();
-    return {option.rect.width(), kRowHeight + (labelled ? kLabelLine : 0)};
+    // No width of its own: the view gives each row its viewport's width. The option's width is
+    // the one of the last layout, which after a window was made narrower would be too wide.
+    Q_UNUSED(option);
+    return {0, kRowHeight + (labelled ? kLabelLine : 0)};
 }
 
 void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
