@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Diag.h"
 #include "platform/Json.h"
+#include "platform/OneLine.h"
 #include "platform/Paths.h"
 #include "services/Address.h"
 
@@ -14,18 +15,6 @@ namespace {
 [[noreturn]] void refuse(const char *why)
 {
     throw FormatError(std::string("FormatException: ") + why);
-}
-
-bool breaksTheLine(QChar c)
-{
-    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
-// The embeddings, overrides, isolates and marks: they reorder the text drawn around them.
-bool isBidiControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f || u == 0x061c;
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -44,17 +33,7 @@ AddressBook::AddressBook(QString path, QObject *parent) : QObject(parent), m_pat
 
 QString AddressBook::cleaned(const QString &text)
 {
-    QString line;
-    line.reserve(text.size());
-    for (const QChar c : text) {
-        if (isBidiControl(c))
-            continue;
-        if (!breaksTheLine(c))
-            line += c;
-        else if (!line.endsWith(u' '))
-            line += u' ';
-    }
-    return line.trimmed();
+    return oneLine(text);
 }
 
 QList<AddressBook::Entry> AddressBook::entries() const

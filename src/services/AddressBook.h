@@ -58,9 +58,7 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // Names and notes are one line: each run of line breaks and other control characters becomes
-    // one space, the bidirectional controls (which would reorder the row around them) go, and
-    // the ends are trimmed. Nothing is cut: a text over the limit is refused instead.
+    // Names and notes are `oneLine`. Nothing is cut: a text over the limit is refused instead.
     static QString cleaned(const QString &text);
     // The address as pasted, without the spaces around it.
     static QString cleanedAddress(const QString &text) { return text.trimmed(); }

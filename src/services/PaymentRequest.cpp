@@ -2,6 +2,7 @@
 
 #include "platform/Diag.h"
 #include "platform/Numbers.h"
+#include "platform/OneLine.h"
 #include "services/Address.h"
 
 #include <QCoreApplication>
@@ -18,16 +19,6 @@ const QString kLabel = QStringLiteral("label");
 const QString kMessage = QStringLiteral("message");
 // A parameter name from outside is shown in the refusal; a long one is cut here.
 constexpr qsizetype kShownNameLength = 40;
-
-bool isBidiControl(char32_t c)
-{
-    return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || c == 0x061c;
-}
-
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
-}
 
 bool isUnreserved(char c)
 {
@@ -193,17 +184,7 @@ QString PaymentRefusal::text() const
 
 QString PaymentRequest::cleanText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        if (isBidiControl(c))
-            continue;
-        if (isControl(c))
-            out += u' ';
-        else
-            out += QString::fromUcs4(&c, 1);
-    }
-    return out;
+    return oneLine(text);
 }
 
 std::variant<PaymentRequest, PaymentRefusal> PaymentRequest::parse(const QString &link)

@@ -45,14 +45,14 @@ struct PaymentRequest {
     QString message;
     bool operator==(const PaymentRequest &) const = default;
 
-    // Reads a link from outside (pasted, scanned, handed over). The texts come back with control
-    // characters as spaces and bidirectional controls removed (cleanText).
+    // Reads a link from outside (pasted, scanned, handed over). The texts come back as one line
+    // (cleanText).
     static std::variant<PaymentRequest, PaymentRefusal> parse(const QString &link);
     // The link: everything outside the unreserved characters of the texts percent-encoded as
     // UTF-8, empty parts left out, the amount as its plain decimal.
     QString toLink() const;
 
-    // `text` safe to show beside an address: C0/C1 controls and line or paragraph separators
-    // become spaces, bidirectional embeddings, overrides, isolates and marks are removed.
+    // `text` safe to show beside an address: `oneLine` (a run of controls one space, the
+    // bidirectional controls gone, the ends trimmed).
     static QString cleanText(const QString &text);
 };

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Diag.h"
 #include "platform/Json.h"
+#include "platform/OneLine.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -15,26 +16,13 @@ namespace {
 {
     throw FormatError(std::string("FormatException: ") + why);
 }
-
-bool breaksTheLine(QChar c)
-{
-    return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
 } // namespace
 
 TransactionLabels::TransactionLabels(QString path, QObject *parent) : QObject(parent), m_path(std::move(path)) {}
 
 QString TransactionLabels::cleaned(const QString &text)
 {
-    QString line;
-    line.reserve(text.size());
-    for (const QChar c : text) {
-        if (!breaksTheLine(c))
-            line += c;
-        else if (!line.endsWith(u' '))
-            line += u' ';
-    }
-    line = line.trimmed();
+    QString line = oneLine(text);
     if (line.size() > kMaxLength) {
         line.truncate(kMaxLength);
         if (line.back().isHighSurrogate())

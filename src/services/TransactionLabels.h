@@ -32,8 +32,8 @@ public:
     {
         return transaction.isSent() ? transaction.sender() : transaction.recipient();
     }
-    // One line (each run of line breaks and other control characters becomes one space),
-    // trimmed, at most kMaxLength long and never ending in half a surrogate pair.
+    // `oneLine` (one space for each run of line breaks and controls, no bidirectional controls,
+    // trimmed), at most kMaxLength long and never ending in half a surrogate pair.
     static QString cleaned(const QString &text);
 
     QString label(const QString &account, const QString &transactionId) const;

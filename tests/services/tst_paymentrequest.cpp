@@ -55,8 +55,8 @@ private slots:
         QTest::newRow("empty query and pieces") << kLink + "?&&amount=5&" << "5" << "" << "";
         QTest::newRow("empty question mark") << kLink + "?" << "" << "" << "";
         QTest::newRow("name without value") << kLink + "?label&message=" << "" << "" << "";
-        QTest::newRow("controls become spaces") << kLink + "?message=a%0Ab%09c%0D%0Ad%C2%85e%E2%80%A8f%00g"
-                                                << "" << "" << "a b c  d e f g";
+        QTest::newRow("controls become spaces") << kLink + "?message=%20a%0Ab%09c%0D%0Ad%C2%85e%E2%80%A8f%00g%0A"
+                                                << "" << "" << "a b c d e f g";
         QTest::newRow("bidirectional controls removed")
             << kLink + QStringLiteral("?label=%E2%80%AEevil%E2%81%A6x%E2%80%8F&message=a\u202Eb") << "" << "evilx"
             << "ab";

@@ -2,6 +2,7 @@
 
 #include "gui/app/Theme.h"
 #include "gui/wallet/NodeStatus.h"
+#include "gui/widgets/ElidedLabel.h"
 #include "gui/widgets/Icons.h"
 #include "services/WalletService.h"
 
@@ -9,9 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,55 +19,7 @@
 namespace {
 
 const QColor kOrange(Theme::kPrimary);
-
-// A node URL on one line, cut in the middle when the row is too narrow for it, so a long URL
-// never widens the section. The whole URL stays its accessible name and tooltip.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setAccessibleName(text);
-        // A tooltip that looks like markup is drawn as markup: this one is markup of our own
-        // around the escaped URL.
-        setToolTip(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
-        updateGeometry();
-        elide();
-    }
-    const QString &fullText() const { return m_full; }
-
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width())); }
-
-    QString m_full;
-};
-
-QIcon removeIcon()
-{
-    return Icons::fromDrawing(
-        [](QPainter &p) {
-            p.setPen(QPen(QColor(0xEF, 0x53, 0x50), 2, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(6, 6), QPointF(18, 18));
-            p.drawLine(QPointF(18, 6), QPointF(6, 18));
-        },
-        24);
-}
-
+const QColor kRed(0xEF, 0x53, 0x50);
 } // namespace
 
 // One stored node: its URL and last outcome, and its buttons.
@@ -85,9 +36,8 @@ public:
         layout->setSpacing(4);
         auto *text = new QVBoxLayout;
         text->setSpacing(2);
-        url = new ElidedLabel(this);
+        url = new ElidedLabel(Qt::ElideMiddle, this);
         url->setObjectName(QStringLiteral("nodeUrl"));
-        url->setTextFormat(Qt::PlainText); // node URLs come from outside
         url->setProperty("textStyle", QStringLiteral("body"));
         outcome = Theme::label("nodeOutcome", QString(), Theme::Text::small, this);
         text->addWidget(url);
@@ -96,7 +46,7 @@ public:
         up = Theme::iconButton("moveNodeUpButton", tr("Move up"), Icons::icon(Icons::Kind::arrowUp, kOrange), 20, this);
         down = Theme::iconButton("moveNodeDownButton", tr("Move down"), Icons::icon(Icons::Kind::arrowDown, kOrange),
                                  20, this);
-        remove = Theme::iconButton("removeNodeButton", tr("Remove node"), removeIcon(), 20, this);
+        remove = Theme::iconButton("removeNodeButton", tr("Remove node"), Icons::icon(Icons::Kind::remove, kRed), 20, this);
         for (QToolButton *button : {up, down, remove})
             layout->addWidget(button, 0, Qt::AlignVCenter);
     }
@@ -104,6 +54,9 @@ public:
     void fill(const QString &node, const NodeOutcome &last, qsizetype index, qsizetype count)
     {
         url->setFullText(node);
+        // A tooltip that looks like markup is drawn as markup: this one is markup of our own
+        // around the escaped URL.
+        url->setToolTip(QStringLiteral("<p>%1</p>").arg(node.toHtmlEscaped()));
         outcome->setText(nodeOutcomeText(last));
         outcome->setStyleSheet(QStringLiteral("color: %1;").arg(nodeOutcomeColour(last)));
         setAccessibleName(node + QStringLiteral(": ") + outcome->text());

@@ -7,6 +7,7 @@
 #include "gui/app/Theme.h"
 #include "gui/wallet/ContactFormScreen.h"
 #include "gui/widgets/ConfirmOverlay.h"
+#include "gui/widgets/ElidedLabel.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "services/WalletService.h"
@@ -15,67 +16,21 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QToolButton>
 
 namespace {
 const QColor kOrange(QLatin1String(Theme::kPrimary));
+const QColor kRed(0xEF, 0x53, 0x50);
 
-// One line, cut at the end when the row is too narrow, so a long name or note never widens the
-// screen; the whole text stays its accessible name.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const char *objectName, const QString &text, Theme::Text style, QWidget *parent)
-        : QLabel(parent), m_full(text)
-    {
-        setObjectName(QLatin1String(objectName));
-        setTextFormat(Qt::PlainText); // the person's own text, drawn as written
-        setProperty("textStyle", style == Theme::Text::small ? QStringLiteral("small") : QStringLiteral("body"));
-        setAccessibleName(text);
-        setText(text);
-    }
-    const QString &fullText() const { return m_full; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width()));
-    }
-
-private:
-    QString m_full;
-};
-
-QIcon editIcon(const QColor &color)
+// The person's own text on one line, cut at the end when the row is too narrow.
+ElidedLabel *elided(const char *objectName, const QString &text, Theme::Text style, QWidget *parent)
 {
-    return Icons::fromDrawing(
-        [color](QPainter &p) {
-            p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
-            QPainterPath pencil;
-            pencil.moveTo(4, 20); pencil.lineTo(5, 15); pencil.lineTo(16, 4); pencil.lineTo(20, 8);
-            pencil.lineTo(9, 19); pencil.closeSubpath();
-            pencil.moveTo(13, 7); pencil.lineTo(17, 11);
-            p.drawPath(pencil);
-        },
-        24);
-}
-
-QIcon removeIcon()
-{
-    return Icons::fromDrawing(
-        [](QPainter &p) {
-            p.setPen(QPen(QColor(0xEF, 0x53, 0x50), 2, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(6, 6), QPointF(18, 18));
-            p.drawLine(QPointF(18, 6), QPointF(6, 18));
-        },
-        24);
+    auto *label = new ElidedLabel(Qt::ElideRight, parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setProperty("textStyle", style == Theme::Text::small ? QStringLiteral("small") : QStringLiteral("body"));
+    label->setFullText(text);
+    return label;
 }
 } // namespace
 
@@ -148,7 +103,7 @@ QWidget *ContactsScreen::buildRow(const AddressBook::Entry &entry)
 
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    auto *name = new ElidedLabel("contactName", contact.name, Theme::Text::body, row);
+    auto *name = elided("contactName", contact.name, Theme::Text::body, row);
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
     text->addWidget(name);
     auto *address = Theme::label("contactAddress", shortAddress(contact.address), Theme::Text::small, row);
@@ -159,15 +114,15 @@ QWidget *ContactsScreen::buildRow(const AddressBook::Entry &entry)
     address->setAccessibleName(contact.address);
     text->addWidget(address);
     if (!contact.note.isEmpty()) {
-        auto *note = new ElidedLabel("contactNote", contact.note, Theme::Text::small, row);
+        auto *note = elided("contactNote", contact.note, Theme::Text::small, row);
         note->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
         text->addWidget(note);
     }
     layout->addLayout(text, 1);
 
-    auto *edit = Theme::iconButton("editContactButton", tr("Edit contact"), editIcon(kOrange), 20, row);
+    auto *edit = Theme::iconButton("editContactButton", tr("Edit contact"), Icons::icon(Icons::Kind::edit, kOrange), 20, row);
     edit->setAccessibleName(tr("Edit contact %1").arg(contact.name));
-    auto *remove = Theme::iconButton("removeContactButton", tr("Remove contact"), removeIcon(), 20, row);
+    auto *remove = Theme::iconButton("removeContactButton", tr("Remove contact"), Icons::icon(Icons::Kind::remove, kRed), 20, row);
     remove->setAccessibleName(tr("Remove contact %1").arg(contact.name));
     layout->addWidget(edit, 0, Qt::AlignVCenter);
     layout->addWidget(remove, 0, Qt::AlignVCenter);

@@ -104,6 +104,15 @@ void draw(QPainter &p, Icons::Kind kind, const QColor &color)
         path.cubicTo(4, 16, 7.5, 14, 12, 14);
         path.cubicTo(16.5, 14, 20, 16, 20, 21);
         break;
+    case Icons::Kind::edit:
+        path.moveTo(4, 20); path.lineTo(5, 15); path.lineTo(16, 4); path.lineTo(20, 8);
+        path.lineTo(9, 19); path.closeSubpath();
+        path.moveTo(13, 7); path.lineTo(17, 11);
+        break;
+    case Icons::Kind::remove:
+        path.moveTo(6, 6); path.lineTo(18, 18);
+        path.moveTo(18, 6); path.lineTo(6, 18);
+        break;
     case Icons::Kind::copy:
         path.addRoundedRect(8, 8, 12, 13, 2, 2);
         path.moveTo(16, 8); path.lineTo(16, 4); path.lineTo(4, 4); path.lineTo(4, 17); path.lineTo(8, 17);

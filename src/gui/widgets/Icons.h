@@ -11,7 +11,7 @@ class QPainter;
 namespace Icons {
 enum class Kind {
     layers, wallet, mining, logout, refresh, arrowUp, arrowDown, send, qr, money, back, copy, check, alert, settings,
-    contacts
+    contacts, edit, remove
 };
 QIcon icon(Kind kind, const QColor &color, int size = 24);
 // Renders a drawing made on a 24 x 24 grid at 1x and 2x.
