@@ -110,21 +110,27 @@ private slots:
 
     // --- the state value ---
 
-    void statesCompareByValue()
+    // Each field alone makes a state new: an equal one is not announced.
+    void eachFieldMakesADifferentState_data()
     {
-        const ProcessState a{.terminalOutput = {QStringLiteral("one"), QStringLiteral("two")}};
-        QStringList same{QStringLiteral("one")};
-        same.append(QStringLiteral("two"));
-        QCOMPARE(a, ProcessState{.terminalOutput = same});
-        QVERIFY(a != (ProcessState{.terminalOutput = {QStringLiteral("one"), QStringLiteral("three")}}));
-        QVERIFY(a != a.copyWith({.currentBalance = 0.01}));
+        QTest::addColumn<ProcessState>("changed");
+        const ProcessState initial;
+        QTest::newRow("isServerRunning") << initial.copyWith({.isServerRunning = true});
+        QTest::newRow("isMining") << initial.copyWith({.isMining = true});
+        QTest::newRow("cloudflaredUrl") << initial.copyWith({.cloudflaredUrl = kUrl});
+        QTest::newRow("terminalOutput") << initial.copyWith({.terminalOutput = QStringList{QStringLiteral("one")}});
+        QTest::newRow("isCloudflaredInstalled") << initial.copyWith({.isCloudflaredInstalled = true});
+        QTest::newRow("miningStatus") << initial.copyWith({.miningStatus = QStringLiteral("Mining stopped")});
+        QTest::newRow("currentBalance") << initial.copyWith({.currentBalance = 0.01});
+    }
 
-        const ProcessState withUrl = a.copyWith({.isMining = true, .cloudflaredUrl = kUrl});
-        QCOMPARE(withUrl.cloudflaredUrl, std::optional<QString>(kUrl));
-        QVERIFY(withUrl.isMining);
-        QCOMPARE(withUrl.terminalOutput, a.terminalOutput);
-        // Left out means kept: copyWith cannot remove the URL.
-        QCOMPARE(withUrl.copyWith({}).cloudflaredUrl, std::optional<QString>(kUrl));
+    void eachFieldMakesADifferentState()
+    {
+        QFETCH(ProcessState, changed);
+        QVERIFY(changed != ProcessState{});
+        // Left out means kept (so copyWith cannot remove the URL), whichever field is given.
+        QCOMPARE(changed.copyWith({}), changed);
+        QCOMPARE(changed.copyWith({.isMining = !changed.isMining}).copyWith({.isMining = changed.isMining}), changed);
     }
 
     void storedForm_data()
@@ -424,18 +430,6 @@ private slots:
         QVERIFY(!cubit->state().isServerRunning);
     }
 
-    void serverGuards()
-    {
-        auto cubit = makeCubit();
-        runTask(cubit->stopServer());
-        QCOMPARE(lines(*cubit), QStringList{QStringLiteral("⚠️ Server is not running")});
-
-        runTask(cubit->startServer(QStringLiteral("u")));
-        runTask(cubit->startServer(QStringLiteral("u")));
-        QCOMPARE(lines(*cubit).count(QStringLiteral("⚠️ Server is already running")), 1);
-        QCOMPARE(lines(*cubit).count(QStringLiteral("🚀 Starting server...")), 1);
-    }
-
     void serverAskedTwiceAtOnceStartsOnce()
     {
         auto cubit = makeCubit();
@@ -519,20 +513,52 @@ private slots:
         QTRY_VERIFY(lines(*cubit).contains(QStringLiteral("📤 Cloudflared: tunnel args:")));
     }
 
-    void miningGuards()
+    // Both programs refuse a stop while not running and a second start while running, and start
+    // one child.
+    void guards_data()
+    {
+        QTest::addColumn<bool>("tunnel");
+        QTest::addColumn<QString>("notRunning");
+        QTest::addColumn<QString>("alreadyRunning");
+        QTest::addColumn<QString>("starting");
+        QTest::newRow("server") << false << QStringLiteral("⚠️ Server is not running")
+                                << QStringLiteral("⚠️ Server is already running") << QStringLiteral("🚀 Starting server...");
+        QTest::newRow("tunnel") << true << QStringLiteral("⚠️ Mining is not running")
+                                << QStringLiteral("⚠️ Mining is already in progress")
+                                << QStringLiteral("🚀 Starting Cloudflared tunnel...");
+    }
+
+    void guards()
+    {
+        QFETCH(bool, tunnel);
+        QFETCH(QString, notRunning);
+        QFETCH(QString, alreadyRunning);
+        QFETCH(QString, starting);
+        auto cubit = makeCubit();
+        const auto start = [&] { runTask(tunnel ? cubit->startMining() : cubit->startServer(QStringLiteral("u"))); };
+
+        runTask(tunnel ? cubit->stopMining() : cubit->stopServer());
+        QCOMPARE(lines(*cubit), QStringList{notRunning});
+
+        if (tunnel)
+            startTunnel(*cubit);
+        else
+            start();
+        start();
+        QCOMPARE(lines(*cubit).count(alreadyRunning), 1);
+        QCOMPARE(lines(*cubit).count(starting), 1);
+        QTRY_COMPARE(pidsIn(file("pids")).size(), 1);
+    }
+
+    void tunnelNeedsCloudflared()
     {
         auto cubit = makeCubit();
-        runTask(cubit->stopMining());
-        QCOMPARE(lines(*cubit), QStringList{QStringLiteral("⚠️ Mining is not running")});
         runTask(cubit->startMining());
         QCOMPARE(lines(*cubit).last(), QStringLiteral("⚠️ Please install Cloudflared first"));
         QVERIFY(!lines(*cubit).contains(QStringLiteral("🚀 Starting Cloudflared tunnel...")));
 
-        startTunnel(*cubit);
-        runTask(cubit->startMining());
-        QCOMPARE(lines(*cubit).last(), QStringLiteral("⚠️ Mining is already in progress"));
-
         // Not installed wins even while mining.
+        startTunnel(*cubit);
         m_env->set("ORVAN_TEST_VERSION_EXIT", "1");
         runTask(cubit->checkCloudflared());
         QVERIFY(cubit->state().isMining);
