@@ -33,6 +33,7 @@
 #include "services/PasswordRecord.h"
 #include "services/WalletService.h"
 #include "support/FakeServer.h"
+#include "support/FindNamed.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
@@ -112,13 +113,7 @@ struct World {
         return screen;
     }
     template<class T = QWidget>
-    T *find(const char *name)
-    {
-        T *found = navigator().top()->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control named %s", name);
-        return found;
-    }
+    T *find(const QString &name) { return findNamed<T>(navigator().top(), name); }
 
     QTemporaryDir home;
     ScopedEnv env;

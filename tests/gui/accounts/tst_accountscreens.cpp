@@ -9,6 +9,7 @@
 #include "services/KeyFile.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
+#include "support/FindNamed.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
 
@@ -102,13 +103,7 @@ struct Accounts {
     MessageBar &messages() { return app->window().messages(); }
     QString topClass() { return navigator().top()->metaObject()->className(); }
     template<class T = QWidget>
-    T *find(const QString &name)
-    {
-        T *found = navigator().top()->findChild<T *>(name);
-        if (!found)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
-    }
+    T *find(const QString &name) { return findNamed<T>(navigator().top(), name); }
     // For waiting on a label that may not exist yet.
     QString labelText(const QString &name)
     {

@@ -18,6 +18,7 @@
 #include "services/WalletService.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
+#include "support/FindNamed.h"
 #include "support/ServedChain.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
@@ -121,13 +122,7 @@ struct Window {
     QWidget *top() { return app->window().shownScreen(); }
     QString screen() { return top() ? top()->metaObject()->className() : QString(); }
     template<class T = QWidget>
-    T *find(const char *name)
-    {
-        T *found = top()->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no %s on %s", name, qPrintable(screen()));
-        return found;
-    }
+    T *find(const QString &name) { return findNamed<T>(top(), name); }
 
     QTemporaryDir home;
     ScopedEnv env;

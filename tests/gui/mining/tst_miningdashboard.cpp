@@ -7,6 +7,7 @@
 #include "mining/ProcessCubit.h"
 #include "platform/Paths.h"
 #include "support/FakeServer.h"
+#include "support/FindNamed.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
@@ -67,13 +68,7 @@ struct Window {
     WalletCubit &walletCubit() { return app->registry().get<WalletCubit>(); }
     const QStringList &lines() { return process().state().terminalOutput; }
     template<class T = QWidget>
-    T *find(const char *name)
-    {
-        T *found = navigator().top()->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control named %s", name);
-        return found;
-    }
+    T *find(const QString &name) { return findNamed<T>(navigator().top(), name); }
     QString text(const char *name)
     {
         if (auto *button = navigator().top()->findChild<QAbstractButton *>(QLatin1String(name)))

@@ -17,6 +17,7 @@
 #include "services/PasswordRecord.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
+#include "support/FindNamed.h"
 #include "support/WalletFixture.h"
 
 #define ZX_USE_UTF8
@@ -59,13 +60,7 @@ struct Window {
     QWidget *top() { return navigator().top(); }
     QString screen() { return top() ? top()->metaObject()->className() : QString(); }
     template<class T = QWidget>
-    T *find(const char *name)
-    {
-        T *found = top()->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qWarning("no %s on %s", name, qPrintable(screen()));
-        return found;
-    }
+    T *find(const QString &name) { return findNamed<T>(top(), name); }
     QAbstractButton *button(const char *name) { return find<QAbstractButton>(name); }
 
     FakeServer node;

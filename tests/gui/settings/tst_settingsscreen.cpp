@@ -9,6 +9,7 @@
 #include "services/PasswordRecord.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
+#include "support/FindNamed.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
 
@@ -81,13 +82,7 @@ struct SettingsWindow {
     IdleWatcher &idle() { return *app->window().findChild<IdleWatcher *>(); }
     QString topClass() { return navigator().top()->metaObject()->className(); }
     template<class T = QWidget>
-    T *find(const QString &name)
-    {
-        T *found = navigator().top()->findChild<T *>(name);
-        if (!found)
-            qFatal("no control named %s", qPrintable(name));
-        return found;
-    }
+    T *find(const QString &name) { return findNamed<T>(navigator().top(), name); }
     void click(const QString &name) { find<QAbstractButton>(name)->click(); }
     void type(const QString &field, const QString &text)
     {

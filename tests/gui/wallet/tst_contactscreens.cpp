@@ -12,6 +12,7 @@
 #include "services/WalletService.h"
 #include "support/DrawnText.h"
 #include "support/FakeServer.h"
+#include "support/FindNamed.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
 
@@ -75,14 +76,11 @@ struct Window {
     QWidget *top() { return navigator().top(); }
     QString topClass() { return QString::fromLatin1(top()->metaObject()->className()); }
     template<class T = QWidget>
-    T *find(const char *name)
+    T *find(const QString &name)
     {
         // The rows a change replaced go at the next turn of the loop: not to be found meanwhile.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        T *found = top()->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control named %s", name);
-        return found;
+        return findNamed<T>(top(), name);
     }
     QStringList rowNames()
     {
