@@ -12,7 +12,7 @@ class QVariantAnimation;
 class PasswordEntryScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char *kLogo = "./assest/logo.png";
+    static constexpr const char *kLogo = ":/assets/logo.png";
     static constexpr int kEntranceMs = 1500;
 
     explicit PasswordEntryScreen(ScreenContext &context, QWidget *parent = nullptr);

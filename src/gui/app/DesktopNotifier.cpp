@@ -24,7 +24,7 @@ void DesktopNotifier::notify(const QString &title, const QString &text)
     if (!m_tray) {
         QIcon icon = m_window ? m_window->windowIcon() : QApplication::windowIcon();
         if (icon.isNull())
-            icon = QIcon::fromTheme(QStringLiteral("org.orvan.Wallet"), QIcon(QStringLiteral(":/assest/logo.png")));
+            icon = QIcon::fromTheme(QStringLiteral("org.orvan.Wallet"), QIcon(QStringLiteral(":/assets/logo.png")));
         m_tray = new QSystemTrayIcon(icon, this);
         m_tray->setToolTip(QApplication::applicationDisplayName());
         connect(m_tray, &QSystemTrayIcon::messageClicked, this, &DesktopNotifier::bringWindowForward);

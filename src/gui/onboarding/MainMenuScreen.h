@@ -8,7 +8,7 @@ struct ScreenContext;
 class MainMenuScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char *kLogo = "./assest/logo.png";
+    static constexpr const char *kLogo = ":/assets/logo.png";
 
     explicit MainMenuScreen(ScreenContext &context, QWidget *parent = nullptr);
 

@@ -12,16 +12,16 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-// The texts and paths are shown and loaded exactly as written.
+// The texts are shown exactly as written.
 const std::array<OnboardingScreen::Page, 3> OnboardingScreen::kPages{{
     {QT_TR_NOOP("Welcome to Orvantis!"),
      QT_TR_NOOP("Trusted by millions, Orvantis Wallets is a secure wallet making the world of web3 accessible to all."),
-     "./assest/coin.png"},
+     ":/assets/coin.png"},
     {QT_TR_NOOP("Manage your digital assets"), QT_TR_NOOP("Store, spend and send digital assets ."),
-     "assest/wallet.png"},
+     ":/assets/wallet.png"},
     {QT_TR_NOOP("Your gateway to web3"),
      QT_TR_NOOP("Login with Orvantis and make transactions to invest, earn, play games, sell and more!"),
-     "assest/gateway.png"},
+     ":/assets/gateway.png"},
 }};
 
 namespace {

@@ -5,24 +5,16 @@
 // The resources live in the static GUI library, which only links them in when asked.
 static void initAssets()
 {
-    Q_INIT_RESOURCE(assest);
+    Q_INIT_RESOURCE(assets);
 }
 
 ImageView::ImageView(const QString &assetPath, QSize preferred, QWidget *parent)
     : QWidget(parent), m_assetPath(assetPath), m_preferred(preferred)
 {
     initAssets();
-    m_pixmap.load(resourcePath(assetPath));
+    m_pixmap.load(assetPath);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setMaximumSize(preferred);
-}
-
-QString ImageView::resourcePath(const QString &assetPath)
-{
-    QString path = assetPath;
-    if (path.startsWith(QLatin1String("./")))
-        path.remove(0, 2);
-    return QStringLiteral(":/") + path;
 }
 
 QSize ImageView::minimumSizeHint() const

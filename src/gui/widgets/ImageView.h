@@ -8,11 +8,9 @@
 class ImageView : public QWidget {
     Q_OBJECT
 public:
-    // `assetPath` is a path as the screens name it ("./assest/logo.png" or "assest/coin.png").
+    // `assetPath` is the image's resource path (":/assets/logo.png").
     ImageView(const QString &assetPath, QSize preferred, QWidget *parent = nullptr);
 
-    // The Qt resource that holds an asset path's file.
-    static QString resourcePath(const QString &assetPath);
     const QString &assetPath() const { return m_assetPath; }
     bool isNull() const { return m_pixmap.isNull(); }
 

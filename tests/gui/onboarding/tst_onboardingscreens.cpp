@@ -103,11 +103,11 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::newRow("1") << 0 << "Welcome to Orvantis!"
                            << "Trusted by millions, Orvantis Wallets is a secure wallet making the world of web3 accessible to all."
-                           << "./assest/coin.png";
-        QTest::newRow("2") << 1 << "Manage your digital assets" << "Store, spend and send digital assets ." << "assest/wallet.png";
+                           << ":/assets/coin.png";
+        QTest::newRow("2") << 1 << "Manage your digital assets" << "Store, spend and send digital assets ." << ":/assets/wallet.png";
         QTest::newRow("3") << 2 << "Your gateway to web3"
                            << "Login with Orvantis and make transactions to invest, earn, play games, sell and more!"
-                           << "assest/gateway.png";
+                           << ":/assets/gateway.png";
     }
     void introductionPages()
     {
