@@ -8,7 +8,7 @@
 
 namespace orvan::devnet {
 
-// The BIP39 English list, embedded from bip39-english.txt at build time.
+// The BIP39 English list, embedded at build time from data/bip39-english.txt.
 extern const std::array<std::string_view, 2048> kBip39English;
 
 // BIP39 words for 16, 20, 24, 28 or 32 bytes of entropy (SHA-256 checksum of ENT/32 bits).

@@ -1,7 +1,5 @@
 #include "services/RecoveryPhrase.h"
-
-// The embedded list's declaration, generated beside the list by src/services/CMakeLists.txt.
-#include "Bip39.h"
+#include "services/RecoveryWordList.h"
 
 #include <sodium.h>
 
@@ -22,8 +20,8 @@ const QStringList &RecoveryPhrase::wordList()
 {
     static const QStringList words = [] {
         QStringList list;
-        list.reserve(int(orvan::devnet::kBip39English.size()));
-        for (std::string_view word : orvan::devnet::kBip39English)
+        list.reserve(int(orvan::services::kBip39English.size()));
+        for (std::string_view word : orvan::services::kBip39English)
             list.append(QString::fromLatin1(word.data(), qsizetype(word.size())));
         return list;
     }();
