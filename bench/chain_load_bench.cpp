@@ -27,13 +27,13 @@
 // restore over the body (target <= 1.05x), and what each node was asked. A restore is given
 // 3x the raw transfer + 60 s; past that it reports "no balance after N s, X MB crossed". Only a
 // wrong balance fails the run here: no balance is a figure of the link, not a wrong answer.
-//
-// It builds against a wallet without a kept chain state too (that wallet reads the whole chain
-// every time), so the same figures can be taken before and after.
 
-#include "ProcStatus.h"
-#include "SplitMix.h"
+#include "support/ChainServer.h"
+#include "support/ChainWriter.h"
+#include "support/ProcStatus.h"
+#include "support/RawTransfer.h"
 
+#include "chain/ChainStreamParser.h"
 #include "platform/Async.h"
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
@@ -43,29 +43,14 @@
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
-#if __has_include("chain/ChainStreamParser.h")
-#include "chain/ChainStreamParser.h"
-#define ORVAN_STREAMS_CHAIN 1
-#else
-#define ORVAN_STREAMS_CHAIN 0
-#endif
-#if __has_include("services/ChainState.h")
-#define ORVAN_KEEPS_CHAIN_STATE 1
-#else
-#define ORVAN_KEEPS_CHAIN_STATE 0
-#endif
-
 #include <QCoreApplication>
 #include <QCoroTimer>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <curl/curl.h>
-#include <httplib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,495 +119,6 @@ Options parseOptions(int argc, char **argv)
         o.sizesMb = {300};
     return o;
 }
-
-std::string sha256Hex(const char *data, std::size_t size)
-{
-    return QCryptographicHash::hash(QByteArrayView(data, qsizetype(size)), QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
-constexpr int kPerBlock = 100;
-
-// What the chain holds for `own`, summed in chain order from the amounts as written, the way the
-// wallet sums them.
-struct Expected {
-    std::size_t blocks = 0;
-    std::size_t transactions = 0;
-    std::size_t ownTransactions = 0;
-    double balance = 0;
-};
-
-// Writes blocks of kPerBlock transactions, about one in a hundred to or from `own` (every
-// fiftieth of those to itself), each naming the hash of the block before it.
-class BlockWriter {
-public:
-    BlockWriter(std::string own, std::uint64_t seed) : m_own(std::move(own)), m_rnd{seed}, m_others(4096)
-    {
-        for (auto &a : m_others)
-            a = m_rnd.hex(64);
-    }
-
-    // Appends block number expected.blocks + 1; with `incoming`, its first transaction pays `own`.
-    void write(std::string &out, const std::string &previousHash, Expected &expected, bool incoming = false)
-    {
-        char number[96];
-        out.append(R"({"index":)").append(std::to_string(expected.blocks + 1));
-        out.append(R"(,"previous_hash":")").append(previousHash).append(R"(","transactions":[)");
-        for (int t = 0; t < kPerBlock; ++t) {
-            std::string sender = other();
-            std::string recipient = other();
-            if ((incoming && t == 0) || m_rnd.next() % 100 == 0) {
-                ++expected.ownTransactions;
-                if (incoming && t == 0)
-                    recipient = m_own;
-                else if (expected.ownTransactions % 50 == 0)
-                    sender = recipient = m_own;
-                else if (expected.ownTransactions % 2)
-                    sender = m_own;
-                else
-                    recipient = m_own;
-            }
-            if (t)
-                out.push_back(',');
-            std::snprintf(number, sizeof number, "%.4f", double(m_rnd.next() % 10000000) / 10000.0 + 0.0001);
-            const double amount = std::strtod(number, nullptr);
-            if (recipient == m_own)
-                expected.balance += amount;
-            if (sender == m_own)
-                expected.balance -= amount;
-            out.append(R"({"transaction":{"sender":")").append(sender);
-            out.append(R"(","recipient":")").append(recipient);
-            out.append(R"(","amount":)").append(number);
-            std::snprintf(number, sizeof number, R"(,"timestamp":%.2f,"transaction_id":")",
-                          1700000000.0 + double(expected.blocks) * 10.25 + t * 0.01);
-            out.append(number).append(m_rnd.hex(64)).append(R"("}})");
-            ++expected.transactions;
-        }
-        out.append("]}");
-        ++expected.blocks;
-    }
-
-private:
-    const std::string &other() { return m_others[m_rnd.next() % m_others.size()]; }
-
-    std::string m_own;
-    SplitMix m_rnd;
-    std::vector<std::string> m_others;
-};
-
-// The chain as a node serves it: `{"chain":[` and the blocks joined by commas, in pieces shared
-// with every answer in flight (never copied for the whole chain), with each block's first byte
-// and hash, so a tail answer copies only what it carries.
-struct ServedChain {
-    std::vector<std::shared_ptr<const std::string>> pieces;
-    std::size_t prefixBytes = 0;          // all pieces together
-    std::vector<std::size_t> starts;      // each block's '{' in the pieces together
-    std::vector<std::string> hashes;      // each block's sha256, lower-case hex
-    std::string etag = "\"none\"";
-
-    std::string suffix() const { return R"(],"length":)" + std::to_string(starts.size()) + "}"; }
-    std::size_t wholeBytes() const { return prefixBytes + suffix().size(); }
-    // The bytes [from, prefixBytes) of the pieces together.
-    void appendPrefixFrom(std::size_t from, std::string &out) const
-    {
-        std::size_t at = 0;
-        for (const auto &piece : pieces) {
-            const std::size_t end = at + piece->size();
-            if (end > from)
-                out.append(*piece, from > at ? from - at : 0);
-            at = end;
-        }
-    }
-};
-
-// A chain of at least targetBytes, made once per size.
-struct Generated {
-    std::shared_ptr<ServedChain> chain;
-    Expected expected;
-};
-
-Generated generate(std::size_t targetBytes, BlockWriter &writer)
-{
-    Generated g;
-    auto text = std::make_shared<std::string>();
-    text->reserve(targetBytes + std::size_t(kPerBlock) * 400 + 1024);
-    text->append(R"({"chain":[)");
-    auto chain = std::make_shared<ServedChain>();
-    std::string previous(64, '0');
-    while (text->size() < targetBytes) {
-        if (g.expected.blocks)
-            text->push_back(',');
-        const std::size_t start = text->size();
-        writer.write(*text, previous, g.expected);
-        previous = sha256Hex(text->data() + start, text->size() - start);
-        chain->starts.push_back(start);
-        chain->hashes.push_back(previous);
-    }
-    chain->prefixBytes = text->size();
-    chain->pieces.push_back(std::move(text));
-    chain->etag = "\"v" + std::to_string(chain->starts.size()) + "\"";
-    g.chain = std::move(chain);
-    return g;
-}
-
-// The chain with one more block (paying `own`), the earlier pieces shared.
-std::shared_ptr<ServedChain> withOneMoreBlock(const ServedChain &served, BlockWriter &writer, Expected &expected)
-{
-    auto next = std::make_shared<ServedChain>(served);
-    auto piece = std::make_shared<std::string>(",");
-    writer.write(*piece, served.hashes.back(), expected, true);
-    next->starts.push_back(served.prefixBytes + 1);
-    next->hashes.push_back(sha256Hex(piece->data() + 1, piece->size() - 1));
-    next->prefixBytes += piece->size();
-    next->pieces.push_back(std::move(piece));
-    next->etag = "\"v" + std::to_string(next->starts.size()) + "\"";
-    return next;
-}
-
-// The home link of the shaped rows: one token bucket that every body byte of both nodes' answers
-// crosses, so concurrent downloads share its rate. Pieces are handed out first come, first
-// served, each leaving when the link has sent the ones before it; an idle link saves up one
-// piece at most.
-class SharedLink {
-public:
-    static constexpr std::size_t kPiece = 64 * 1024;
-
-    void setRate(double bytesPerSecond)
-    {
-        std::lock_guard lock(m_mutex);
-        m_rate = bytesPerSecond;
-        m_free = {};
-    }
-    double rate() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_rate;
-    }
-    // Waits until `n` bytes (at most kPiece) have their turn, then counts them as crossed.
-    void take(std::size_t n)
-    {
-        using Clock = std::chrono::steady_clock;
-        const auto seconds = [](double s) {
-            return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-        };
-        Clock::time_point leaves;
-        {
-            std::lock_guard lock(m_mutex);
-            m_free = std::max(m_free, Clock::now() - seconds(double(kPiece) / m_rate));
-            m_free += seconds(double(n) / m_rate);
-            leaves = m_free;
-        }
-        std::this_thread::sleep_until(leaves);
-        m_crossed += (long long)n;
-    }
-    long long crossed() const { return m_crossed; }
-
-private:
-    mutable std::mutex m_mutex;
-    double m_rate = 1e6;
-    std::chrono::steady_clock::time_point m_free{};  // when the link has sent what it was given
-    std::atomic<long long> m_crossed{0};
-};
-
-// What a node answers, by kind of request.
-enum class Kind { whole, notModified, tail, refused, tip, nodes, count };
-constexpr const char *kKindNames[] = {"/chain", "304", "tail", "409", "tip", "/nodes"};
-
-// Serves one chain from memory on a loopback port, on a thread of its own, as a node does:
-// "/chain" (with If-None-Match), "/chain?after=<n>&hash=<h>", "/chain/tip" and "/nodes". It
-// counts the requests and the body bytes it serves by kind, and when it last gave a tail. With a
-// link, every body goes out through it.
-class ChainServer {
-public:
-    explicit ChainServer(SharedLink *link = nullptr) : m_link(link)
-    {
-        // As the devnet's nodes: headers and body go out in two writes, and with Nagle the
-        // second would wait for the wallet's delayed ACK (40 ms on a kept-alive connection).
-        m_server.set_tcp_nodelay(true);
-        if (m_link) {
-            // Accepted connections inherit it from the listener: bytes the link let through do
-            // not pile up in a kernel buffer that would keep sending after the bucket counted.
-            m_server.set_socket_options([](socket_t sock) {
-                httplib::default_socket_options(sock);
-                const int bytes = 256 * 1024;
-                ::setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
-            });
-        }
-        m_server.Get("/chain", [this](const httplib::Request &request, httplib::Response &response) {
-            const auto chain = current();
-            if (request.has_param("after") || request.has_param("hash"))
-                return tail(*chain, request, response);
-            response.set_header("ETag", chain->etag);
-            if (matches(request.get_header_value("If-None-Match"), chain->etag)) {
-                count(Kind::notModified, 0);
-                response.status = 304;
-                return;
-            }
-            count(Kind::whole, 0);
-            response.status = 200;
-            // Streamed from the shared pieces: no copy per request, so the server costs no memory.
-            auto suffix = std::make_shared<const std::string>(chain->suffix());
-            response.set_content_provider(
-                chain->prefixBytes + suffix->size(), "application/json",
-                [this, chain, suffix](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                    const std::size_t most = std::min<std::size_t>(length, m_link ? SharedLink::kPiece : 1 << 20);
-                    std::size_t at = 0;
-                    for (const auto &piece : chain->pieces) {
-                        if (offset < at + piece->size()) {
-                            const std::size_t n = std::min(most, at + piece->size() - offset);
-                            return send(sink, piece->data() + (offset - at), n, Kind::whole);
-                        }
-                        at += piece->size();
-                    }
-                    const std::size_t n = std::min(most, suffix->size() - (offset - at));
-                    return send(sink, suffix->data() + (offset - at), n, Kind::whole);
-                });
-        });
-        m_server.Get("/chain/tip", [this](const httplib::Request &, httplib::Response &response) {
-            const auto chain = current();
-            const std::string body = R"({"length":)" + std::to_string(chain->starts.size()) + R"(,"hash":")"
-                                     + (chain->hashes.empty() ? std::string() : chain->hashes.back()) + "\"}";
-            count(Kind::tip, body.size());
-            response.set_header("ETag", chain->etag);
-            setBody(response, body);
-        });
-        m_server.Get("/nodes", [this](const httplib::Request &, httplib::Response &response) {
-            std::string body = R"({"nodes":[)";
-            const QStringList listed = nodes();
-            for (qsizetype i = 0; i < listed.size(); ++i)
-                body += (i ? ",\"" : "\"") + listed[i].toStdString() + "\"";
-            body += "]}";
-            count(Kind::nodes, body.size());
-            setBody(response, body);
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-    ~ChainServer()
-    {
-        m_stopping = true;
-        m_server.stop();
-        m_thread.join();
-    }
-
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    // What "/nodes" lists: this node alone unless told otherwise. Nodes that serve one chain
-    // list the same nodes in the same order, as the devnet's do: the wallet puts the last
-    // answer's list first.
-    void setNodes(QStringList nodes)
-    {
-        std::lock_guard lock(m_mutex);
-        m_nodes = std::move(nodes);
-    }
-    QStringList nodes() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_nodes.isEmpty() ? QStringList{url()} : m_nodes;
-    }
-    void setChain(std::shared_ptr<const ServedChain> chain)
-    {
-        std::lock_guard lock(m_mutex);
-        m_chain = std::move(chain);
-    }
-    std::shared_ptr<const ServedChain> current() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_chain;
-    }
-    void resetCounts()
-    {
-        for (int k = 0; k < int(Kind::count); ++k)
-            m_requests[k] = m_bytes[k] = 0;
-        m_lastTail.store(std::chrono::steady_clock::time_point{});
-    }
-    int requests(Kind kind) const { return m_requests[int(kind)]; }
-    long long bytes(Kind kind) const { return m_bytes[int(kind)]; }
-    std::chrono::steady_clock::time_point lastTail() const { return m_lastTail; }
-
-private:
-    void count(Kind kind, std::size_t bytes)
-    {
-        ++m_requests[int(kind)];
-        m_bytes[int(kind)] += bytes;
-    }
-
-    // One piece of a streamed body, through the link when there is one.
-    bool send(httplib::DataSink &sink, const char *data, std::size_t n, Kind kind)
-    {
-        if (m_stopping)
-            return false;
-        if (m_link)
-            m_link->take(n);
-        m_bytes[int(kind)] += n;
-        return sink.write(data, n);
-    }
-
-    // A small answer's body: as it is on loopback, in turns through the link otherwise.
-    void setBody(httplib::Response &response, std::string body)
-    {
-        if (!m_link)
-            return response.set_content(std::move(body), "application/json");
-        auto shared = std::make_shared<const std::string>(std::move(body));
-        response.set_content_provider(
-            shared->size(), "application/json",
-            [this, shared](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                const std::size_t n = std::min(length, SharedLink::kPiece);
-                if (m_stopping)
-                    return false;
-                m_link->take(n);
-                return sink.write(shared->data() + offset, n);
-            });
-    }
-
-    // The blocks after the client's n-th when its hash is ours; 409 otherwise.
-    void tail(const ServedChain &chain, const httplib::Request &request, httplib::Response &response)
-    {
-        const std::string after = request.get_param_value("after");
-        const std::string hash = request.get_param_value("hash");
-        const std::size_t known = std::strtoull(after.c_str(), nullptr, 10);
-        if (known == 0 || known > chain.starts.size() || chain.hashes[known - 1] != hash) {
-            const std::string body = R"({"error":"that block is not on this chain"})";
-            count(Kind::refused, body.size());
-            response.status = 409;
-            setBody(response, body);
-            return;
-        }
-        std::string body = R"({"from":)" + std::to_string(known) + R"(,"chain":[)";
-        if (known < chain.starts.size())
-            chain.appendPrefixFrom(chain.starts[known], body);
-        body += chain.suffix();
-        count(Kind::tail, body.size());
-        response.set_header("ETag", chain.etag);
-        setBody(response, std::move(body));
-        m_lastTail = std::chrono::steady_clock::now();
-    }
-
-    // "If-None-Match" is a list of tags, possibly weak ones, or "*".
-    static bool matches(const std::string &header, const std::string &etag)
-    {
-        std::size_t at = 0;
-        while (at < header.size()) {
-            std::size_t comma = header.find(',', at);
-            if (comma == std::string::npos)
-                comma = header.size();
-            std::string tag = header.substr(at, comma - at);
-            tag.erase(0, tag.find_first_not_of(" \t"));
-            tag.erase(tag.find_last_not_of(" \t") + 1);
-            if (tag.rfind("W/", 0) == 0)
-                tag.erase(0, 2);
-            if (tag == "*" || tag == etag)
-                return true;
-            at = comma + 1;
-        }
-        return false;
-    }
-
-    SharedLink *const m_link;
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    mutable std::mutex m_mutex;
-    std::shared_ptr<const ServedChain> m_chain = std::make_shared<ServedChain>();
-    QStringList m_nodes;
-    std::array<std::atomic<int>, std::size_t(Kind::count)> m_requests{};
-    std::array<std::atomic<long long>, std::size_t(Kind::count)> m_bytes{};
-    std::atomic<std::chrono::steady_clock::time_point> m_lastTail{};
-};
-
-// A node that accepts every request and then sends one byte of its answer every 20 s: a node
-// overloaded or throttled, which no transport failure gives away for a long time.
-class TricklingNode {
-public:
-    TricklingNode()
-    {
-        m_server.set_tcp_nodelay(true);
-        m_server.Get(".*", [this](const httplib::Request &, httplib::Response &response) {
-            response.set_content_provider(
-                1000, "application/json", [this](std::size_t offset, std::size_t, httplib::DataSink &sink) {
-                    if (offset > 0)
-                        for (int slice = 0; slice < 400 && !m_stopping; ++slice)
-                            std::this_thread::sleep_for(50ms);
-                    return !m_stopping && sink.write("{", 1);
-                });
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-    ~TricklingNode()
-    {
-        m_stopping = true;
-        m_server.stop();
-        m_thread.join();
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::atomic<bool> m_stopping{false};
-};
-
-std::size_t discard(char *, std::size_t size, std::size_t count, void *)
-{
-    return size * count;
-}
-
-// The floor: the same body over the same loopback into nothing, on one kept connection.
-class RawTransfer {
-public:
-    // `timeout`: the most a transfer may take (none when zero).
-    RawTransfer(const QString &url, std::size_t expectedBytes, std::chrono::seconds timeout = {})
-        : m_curl(curl_easy_init()), m_target(url.toStdString()), m_expected(expectedBytes)
-    {
-        if (!m_curl)
-            return;
-        curl_easy_setopt(m_curl, CURLOPT_URL, m_target.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &discard);
-        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");  // a proxy from the environment would measure the proxy
-        // As the curl tool sets it: libcurl's own 16 KB default moves the body a third slower here.
-        curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, 102400L);
-        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, long(timeout.count()));
-    }
-    ~RawTransfer()
-    {
-        if (m_curl)
-            curl_easy_cleanup(m_curl);
-    }
-    RawTransfer(const RawTransfer &) = delete;
-    RawTransfer &operator=(const RawTransfer &) = delete;
-
-    // Seconds for one transfer; -1 on failure.
-    double once()
-    {
-        if (!m_curl)
-            return -1;
-        const auto start = std::chrono::steady_clock::now();
-        const CURLcode code = curl_easy_perform(m_curl);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        long status = 0;
-        curl_off_t bytes = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(m_curl, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
-        if (code != CURLE_OK || status != 200 || std::size_t(bytes) != m_expected) {
-            std::fprintf(stderr, "raw transfer failed: %s, status %ld, %lld bytes\n", curl_easy_strerror(code),
-                         status, (long long)bytes);
-            return -1;
-        }
-        return seconds;
-    }
-
-private:
-    CURL *m_curl;
-    std::string m_target;
-    std::size_t m_expected;
-};
 
 // Resets VmHWM to the current RSS; false when the kernel does not allow it.
 bool resetPeak()
@@ -799,7 +295,6 @@ const QString kOwn = QStringLiteral("0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5e55ed0b5
 // A stand-in signing key: only read from the store, never printed.
 const QString kPrivateKey = QStringLiteral("be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c4be9c");
 
-#if ORVAN_STREAMS_CHAIN
 // The parse alone, on this thread: the body fed from memory in the pieces the sync hands it
 // (1 MiB), up to the transactions found. -1 when the outcome is not what the chain holds.
 double parseOnlySeconds(const ServedChain &chain, const Expected &expected, int reps)
@@ -822,7 +317,6 @@ double parseOnlySeconds(const ServedChain &chain, const Expected &expected, int 
     }
     return best;
 }
-#endif
 
 double median(std::vector<double> values)
 {
@@ -840,9 +334,7 @@ QCoro::Task<void> setUp(Wallet &wallet, const QStringList &nodes)
     wallet.settings.defaultNodeUrls = nodes;
     wallet.settings.keyServiceUrl = nodes.last();
     wallet.settings.phraseServiceUrl = nodes.last();
-#if ORVAN_KEEPS_CHAIN_STATE
     wallet.settings.chainStateFile = wallet.dir.filePath(QStringLiteral("chain-state.json"));
-#endif
     co_await wallet.credentials.write(PrefKey::privateKey, kPrivateKey);
 }
 
@@ -928,9 +420,7 @@ QCoro::Task<SizeResult> measureSize(double mb, const Options &options, ChainServ
     }
     std::fprintf(stderr, "parse only, best of %d...\n", options.reps);
     r.parseBytes = server.current()->wholeBytes();
-#if ORVAN_STREAMS_CHAIN
     r.parseSeconds = parseOnlySeconds(*server.current(), grown, options.reps);
-#endif
     server.setChain(std::make_shared<ServedChain>());
     co_return r;
 }
@@ -1029,7 +519,7 @@ void print(FILE *out, const SizeResult &r, int reps)
         row(out, "parse only (ChainStreamParser)", format("%.3f s", r.parseSeconds),
             format("%.2f GB/s", double(r.parseBytes) / 1e9 / r.parseSeconds),
             haveRaw ? format("raw transfer %.2f GB/s", body / 1e9 / r.rawSeconds).c_str() : "", "");
-    else if (ORVAN_STREAMS_CHAIN)
+    else
         row(out, "parse only (ChainStreamParser)", "failed", "", "", "");
     std::fprintf(out, "  (bytes are response bodies; each request adds some 150-250 bytes of headers)\n");
     detail(out, "restore", l);
@@ -1311,12 +801,10 @@ int main(int argc, char **argv)
 #endif
     curl_global_init(CURL_GLOBAL_DEFAULT);
     if (options.shapedMBps.empty())
-        std::fprintf(out, "chain sync: restore, refresh and restart against a raw libcurl transfer over loopback%s\n",
-                     ORVAN_KEEPS_CHAIN_STATE ? "" : " (a wallet that keeps no chain state)");
+        std::fprintf(out, "chain sync: restore, refresh and restart against a raw libcurl transfer over loopback\n");
     else
         std::fprintf(out, "chain sync through a home link: a restore from two nodes that share it against a raw libcurl "
-                          "transfer through the same link%s\n",
-                     ORVAN_KEEPS_CHAIN_STATE ? "" : " (a wallet that keeps no chain state)");
+                          "transfer through the same link\n");
     // Other work on the machine skews every figure; say how busy it was.
     if (std::ifstream loadavg("/proc/loadavg"); loadavg) {
         double one = 0;

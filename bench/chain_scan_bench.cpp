@@ -4,8 +4,8 @@
 //
 //   chain_scan_bench [--blocks N] [--per-block M] [--reps R]
 
-#include "ProcStatus.h"
-#include "SplitMix.h"
+#include "support/ProcStatus.h"
+#include "support/SplitMix.h"
 
 #include "chain/ChainScanner.h"
 #include "chain/ChainStreamParser.h"

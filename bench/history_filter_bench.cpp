@@ -15,7 +15,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen history_filter_bench [--rows 33000]
 
-#include "SplitMix.h"
+#include "support/SplitMix.h"
 
 #include "gui/app/Theme.h"
 #include "gui/wallet/HistoryList.h"
