@@ -181,7 +181,7 @@ QCoro::Task<void> CreateWalletCubit::store(NewAccount account)
         m_preferences.setString(PrefKey::publicKey, account.publicKey);
         syncOrThrow(m_preferences, QStringLiteral("The public key could not be stored"));
         if (!account.restored)
-            co_await _storeKeysLocally(account.publicKey, account.privateKey);
+            _storeKeysLocally(account.publicKey, account.privateKey);
     } catch (const std::exception &e) {
         diag((account.restored ? QStringLiteral("Error validating passkey: ") : QStringLiteral("Error generating passkey: ")) +
              errorText(e));
@@ -221,8 +221,7 @@ QCoro::Task<void> CreateWalletCubit::createAccount()
     co_return;
 }
 
-QCoro::Task<void> CreateWalletCubit::_storeKeysLocally(QString publicKey, QString privateKey)
+void CreateWalletCubit::_storeKeysLocally(const QString &publicKey, const QString &privateKey)
 {
     KeyFile::store(m_keyFilePath, publicKey, privateKey);
-    co_return;
 }

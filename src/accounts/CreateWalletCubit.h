@@ -42,7 +42,8 @@ public:
     // Marks the account as set up on this computer.
     QCoro::Task<void> createAccount();
 
-    QCoro::Task<void> _storeKeysLocally(QString publicKey, QString privateKey);
+    // The local node's key file, written at once (a small file).
+    void _storeKeysLocally(const QString &publicKey, const QString &privateKey);
 
 private:
     // An account about to be stored: from the key service (create) or the phrase (restore).

@@ -10,9 +10,7 @@
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/QrCodeView.h"
 #include "gui/widgets/ScreenScaffold.h"
-#include "gui/widgets/Spinner.h"
 #include "platform/AppError.h"
-#include "platform/Async.h"
 #include "platform/PreferenceStore.h"
 #include "services/PaymentRequest.h"
 
@@ -113,26 +111,13 @@ QString ReceiveScreen::_truncateAddress(const QString &address)
 
 void ReceiveScreen::build()
 {
-    auto *spinner = new QWidget;
-    spinner->setObjectName(QStringLiteral("addressLoading"));
-    auto *layout = new QVBoxLayout(spinner);
-    layout->addWidget(new Spinner(kOrange, 40), 0, Qt::AlignCenter);
-    setBody(spinner);
-    startDetached(load(++m_generation));
-}
-
-QCoro::Task<void> ReceiveScreen::load(quint64 generation)
-{
-    QPointer<ReceiveScreen> self(this);
     QString address;
     QString failure;
     try {
-        address = co_await _getPublicAddress();
+        address = _getPublicAddress();
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
-    if (!self || generation != m_generation)
-        co_return;
     if (!failure.isNull())
         setBody(centredText("addressError", tr("Error: ") + failure));
     else if (address.isEmpty())
@@ -141,9 +126,10 @@ QCoro::Task<void> ReceiveScreen::load(quint64 generation)
         setBody(_buildContent(address));
 }
 
-QCoro::Task<QString> ReceiveScreen::_getPublicAddress()
+// A read of the preferences: quick, so on the UI thread.
+QString ReceiveScreen::_getPublicAddress()
 {
-    co_return m_context.registry.context().preferences.string(PrefKey::publicKey).value_or(QString());
+    return m_context.registry.context().preferences.string(PrefKey::publicKey).value_or(QString());
 }
 
 void ReceiveScreen::_copyToClipboard(const QString &address)

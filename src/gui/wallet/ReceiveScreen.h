@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,10 +22,9 @@ public:
     static QString _truncateAddress(const QString &address);
 
 private:
-    // Reads the address again and rebuilds the body; the latest build wins.
+    // Reads the address again and rebuilds the body.
     void build();
-    QCoro::Task<void> load(quint64 generation);
-    QCoro::Task<QString> _getPublicAddress();
+    QString _getPublicAddress();
     void _copyToClipboard(const QString &address);
     QWidget *_buildContent(const QString &address);
     QWidget *centredText(const char *objectName, const QString &text);
@@ -40,7 +38,6 @@ private:
     ScreenContext &m_context;
     QVBoxLayout *m_bodyLayout;
     QWidget *m_body = nullptr;
-    quint64 m_generation = 0;
     QString m_address;
     QPointer<QrCodeView> m_qr;
     QPointer<QLineEdit> m_requestAmount;
