@@ -8,6 +8,7 @@
 #include "gui/app/Theme.h"
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FadeSlideEffect.h"
+#include "gui/widgets/Icons.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "platform/PreferenceStore.h"
@@ -18,8 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -39,27 +38,6 @@ QEasingCurve cubic(QPointF c1, QPointF c2)
 const QEasingCurve kEaseIn = cubic({0.42, 0}, {1, 1});
 const QEasingCurve kEaseOut = cubic({0, 0}, {0.58, 1});
 
-QIcon lockIcon(const QColor &color)
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(2, 2);
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath shackle;
-    shackle.moveTo(8, 11);
-    shackle.lineTo(8, 8);
-    shackle.arcTo(8, 4, 8, 8, 180, -180);
-    shackle.lineTo(16, 11);
-    painter.drawPath(shackle);
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(5, 11, 14, 10), 2, 2);
-    painter.end();
-    pixmap.setDevicePixelRatio(2);
-    return QIcon(pixmap);
-}
 } // namespace
 
 PasswordEntryScreen::PasswordEntryScreen(ScreenContext &context, QWidget *parent)
@@ -125,7 +103,7 @@ QWidget *PasswordEntryScreen::_buildPasswordField(const QString &hint)
     row->setContentsMargins(14, 4, 12, 4);
     row->setSpacing(10);
     auto *lock = new QLabel(box);
-    lock->setPixmap(lockIcon(QColor(QLatin1String(Theme::kPrimary))).pixmap(22, 22));
+    lock->setPixmap(Icons::icon(Icons::Kind::lock, QColor(QLatin1String(Theme::kPrimary))).pixmap(22, 22));
     row->addWidget(lock);
 
     m_passwordField = new QLineEdit(box);

@@ -10,28 +10,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
-// A tray with an arrow coming down into it.
-QIcon exportIcon(const QColor &color)
-{
-    return Icons::fromDrawing(
-        [color](QPainter &painter) {
-            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.setBrush(Qt::NoBrush);
-            QPainterPath path;
-            path.moveTo(12, 3); path.lineTo(12, 15);
-            path.moveTo(7, 10); path.lineTo(12, 15); path.lineTo(17, 10);
-            path.moveTo(4, 15); path.lineTo(4, 20); path.lineTo(20, 20); path.lineTo(20, 15);
-            painter.drawPath(path);
-        },
-        24);
-}
-
 QString pickWithDialog(QWidget *parent, const QString &suggested)
 {
     return QFileDialog::getSaveFileName(parent, QObject::tr("Export CSV"), suggested, QObject::tr("CSV files (*.csv)"));
@@ -43,7 +25,7 @@ HistoryExportButton::HistoryExportButton(ScreenContext &context, const Transacti
     : QToolButton(parent), m_context(context), m_model(model), m_shown(shown), m_pickPath(pickWithDialog)
 {
     setObjectName(QStringLiteral("exportButton"));
-    setIcon(exportIcon(Qt::white));
+    setIcon(Icons::icon(Icons::Kind::exportHistory, Qt::white));
     setIconSize(QSize(24, 24));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

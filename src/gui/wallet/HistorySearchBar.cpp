@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -94,19 +93,6 @@ private:
     QList<QLayoutItem *> m_items;
 };
 
-// A magnifying glass.
-QIcon searchIcon(const QColor &color)
-{
-    return Icons::fromDrawing(
-        [color](QPainter &painter) {
-            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QRectF(4, 4, 12, 12));
-            painter.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
-        },
-        24);
-}
-
 // Fusion draws these from the palette: dark, with white text.
 void darken(QWidget *control)
 {
@@ -144,7 +130,7 @@ HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *pare
     Theme::name(m_field, "searchField", hint);
     m_field->setPlaceholderText(hint);
     m_field->setClearButtonEnabled(true);
-    m_field->addAction(searchIcon(QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
+    m_field->addAction(Icons::icon(Icons::Kind::search, QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
     m_field->setMinimumWidth(120);
     m_field->installEventFilter(this);
     searchLayout->addWidget(m_field, 1);

@@ -28,20 +28,6 @@
 namespace {
 const QColor kOrange(QLatin1String(Theme::kPrimary));
 
-QIcon closeIcon(const QColor &color)
-{
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(12, 12), QPointF(36, 36));
-    painter.drawLine(QPointF(36, 12), QPointF(12, 36));
-    painter.end();
-    pixmap.setDevicePixelRatio(2);
-    return QIcon(pixmap);
-}
-
 // The shortened address and a copy icon in one orange row; a click anywhere on it copies.
 class CopyRow : public QAbstractButton {
 public:
@@ -92,7 +78,7 @@ ReceiveScreen::ReceiveScreen(ScreenContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("receiveScreen"));
     ScreenScaffold scaffold(this, {.title = tr("Receive"), .back = [this] { m_context.navigator.pop(); }});
-    auto *close = Theme::iconButton("closeButton", tr("Close"), closeIcon(kOrange), 24, scaffold.bar());
+    auto *close = Theme::iconButton("closeButton", tr("Close"), Icons::icon(Icons::Kind::remove, kOrange), 24, scaffold.bar());
     connect(close, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
     scaffold.bar()->layout()->addWidget(close);
     m_bodyLayout = scaffold.column();

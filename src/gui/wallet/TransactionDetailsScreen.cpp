@@ -22,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -78,22 +76,6 @@ public:
     QSize sizeHint() const override { return {240, heightForWidth(240)}; }
     QSize minimumSizeHint() const override { return {80, fontMetrics().lineSpacing()}; }
 };
-
-// A luggage tag: the label field's mark.
-QIcon tagIcon(const QColor &color)
-{
-    return Icons::fromDrawing(
-        [color](QPainter &painter) {
-            painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.setBrush(Qt::NoBrush);
-            QPainterPath path;
-            path.moveTo(3, 4); path.lineTo(12, 4); path.lineTo(21, 13); path.lineTo(13, 21);
-            path.lineTo(3, 12); path.closeSubpath();
-            painter.drawPath(path);
-            painter.drawEllipse(QPointF(8, 9), 1.5, 1.5);
-        },
-        24);
-}
 } // namespace
 
 TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Transaction transaction, QWidget *parent)
@@ -157,7 +139,7 @@ QWidget *TransactionDetailsScreen::buildLabel()
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(16, 4, 16, 4);
     auto *icon = new QLabel(box);
-    icon->setPixmap(tagIcon(kOrange).pixmap(20, 20));
+    icon->setPixmap(Icons::icon(Icons::Kind::tag, kOrange).pixmap(20, 20));
     layout->addWidget(icon);
 
     m_label = new QLineEdit(box);

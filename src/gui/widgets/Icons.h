@@ -3,17 +3,15 @@
 #include <QColor>
 #include <QIcon>
 
-#include <functional>
-
-class QPainter;
-
-// The application's line icons, drawn in code so they scale and take any colour.
+// The application's line icons: SVG files in the resources (:/assets/icons/<name>.svg), drawn
+// black on a 24 x 24 grid and recoloured here, so one file serves every colour and theme.
 namespace Icons {
 enum class Kind {
     layers, wallet, mining, logout, refresh, arrowUp, arrowDown, send, qr, money, back, copy, check, alert, settings,
-    contacts, edit, remove
+    contacts, edit, remove, search, exportHistory, tag, link, paste, menu, clear, lock, play, stop
 };
+// The icon in `color` at `size` (and twice that for high-density screens).
 QIcon icon(Kind kind, const QColor &color, int size = 24);
-// Renders a drawing made on a 24 x 24 grid at 1x and 2x.
-QIcon fromDrawing(const std::function<void(QPainter &)> &draw, int size);
+// The resource the icon is drawn from.
+QString path(Kind kind);
 } // namespace Icons
