@@ -5,7 +5,6 @@
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
 #include "services/KeyFile.h"
-#include "services/PasswordRecord.h"
 #include "services/Settings.h"
 #include "services/WalletClient.h"
 
@@ -42,6 +41,7 @@ CreateWalletCubit::CreateWalletCubit(PreferenceStore &preferences, CredentialSto
                                      const Settings &settings, QString keyFilePath, QObject *parent)
     : Cubit(CreateWalletState::initial, parent),
       m_preferences(preferences),
+      m_password(preferences),
       m_credentials(credentials),
       m_http(http),
       m_keyServiceUrl(settings.keyServiceUrl),
@@ -203,14 +203,13 @@ QCoro::Task<void> CreateWalletCubit::createWallet(QString password)
 {
     publish(CreateWalletState::loading);
     try {
-        m_preferences.setString(PrefKey::password, PasswordRecord::create(password));
-        syncOrThrow(m_preferences, QStringLiteral("The password could not be stored"));
-        publish(CreateWalletState::success);
+        co_await m_password.set(password);
     } catch (const std::exception &e) {
         diag(QStringLiteral("the issue is ") + errorText(e));
         publish(CreateWalletState::failure);
+        co_return;
     }
-    co_return;
+    publish(CreateWalletState::success);
 }
 
 QCoro::Task<void> CreateWalletCubit::createAccount()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/CreateWalletState.h"
+#include "services/LocalPassword.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -37,7 +38,7 @@ public:
     void keepHeldKey();
     // The address of the key the keyring holds, while keyHeld; empty when it could not be told.
     const QString &heldAddress() const { return m_heldAddress; }
-    // Stores the password record of an already checked password.
+    // Stores the password record of an already checked password (hashed once, off this thread).
     QCoro::Task<void> createWallet(QString password);
     // Marks the account as set up on this computer.
     QCoro::Task<void> createAccount();
@@ -62,6 +63,7 @@ private:
     QCoro::Task<std::optional<QString>> heldKeyAddress(QString newPrivateKey, QString newPublicKey);
 
     PreferenceStore &m_preferences;
+    LocalPassword m_password;
     CredentialStore &m_credentials;
     HttpClient &m_http;
     QString m_keyServiceUrl;

@@ -10,9 +10,7 @@
 #include "gui/widgets/FilledCheckBox.h"
 #include "gui/widgets/ModalSpinner.h"
 #include "gui/widgets/ScreenScaffold.h"
-#include "platform/AppError.h"
 #include "platform/Async.h"
-#include "platform/PreferenceStore.h"
 #include "services/PasswordRecord.h"
 
 #include <QEvent>
@@ -119,23 +117,15 @@ QCoro::Task<void> CreatePasswordScreen::_createWalletAndNavigate()
     ScreenContext &context = m_context;
     const QString password = m_password;
     QPointer<ModalSpinner> dialog = new ModalSpinner(this);
-    // Hashing holds the thread for a moment: show the spinner before it starts.
-    dialog->repaint();
-    try {
-        PreferenceStore &preferences = context.registry.context().preferences;
-        preferences.setString(PrefKey::password, PasswordRecord::create(password));
-        // A record that never reaches the disk would lock the user out at the next start.
-        if (!preferences.sync())
-            throw AppError(QStringLiteral("The password could not be stored"));
-        co_await context.registry.get<CreateWalletCubit>().createWallet(password);
-        if (!self)
-            co_return;
-        delete dialog;
+    CreateWalletCubit &cubit = context.registry.get<CreateWalletCubit>();
+    // The record is hashed off this thread, once, and stored by the account's holder.
+    co_await cubit.createWallet(password);
+    if (!self)
+        co_return;
+    delete dialog;
+    if (cubit.state() == CreateWalletState::success) {
         context.navigator.pushAndRemoveAll(new WalletScreen(context));
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        delete dialog;
+    } else {
         m_busy = false;
         refresh();
         context.messages.show(tr("Failed to create wallet. Please try again."), MessageBar::Kind::error);

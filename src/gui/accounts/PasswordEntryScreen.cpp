@@ -11,14 +11,15 @@
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/ScreenScaffold.h"
-#include "platform/PreferenceStore.h"
-#include "services/PasswordRecord.h"
+#include "platform/Async.h"
+#include "services/LocalPassword.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -66,7 +67,7 @@ PasswordEntryScreen::PasswordEntryScreen(ScreenContext &context, QWidget *parent
     unlock->setCursor(Qt::PointingHandCursor);
     unlock->setMinimumHeight(48); // room for the corner radius of 24
     unlock->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 48px; border-radius: 24px; }"));
-    connect(unlock, &QPushButton::clicked, this, &PasswordEntryScreen::_verifyPassword);
+    connect(unlock, &QPushButton::clicked, this, [this] { startDetached(_verifyPassword()); });
     column->addWidget(unlock, 0, Qt::AlignHCenter);
     column->addStretch();
 
@@ -168,21 +169,29 @@ void PasswordEntryScreen::animate(qreal progress)
 
 void PasswordEntryScreen::_checkPasswordExists()
 {
-    if (m_context.registry.context().preferences.contains(PrefKey::password))
+    if (m_context.registry.get<LocalPassword>().isSet())
         return;
     if (m_context.navigator.top() == this)
         m_context.navigator.pushReplacement(new CreatePasswordScreen(m_context));
 }
 
-void PasswordEntryScreen::_verifyPassword()
+QCoro::Task<void> PasswordEntryScreen::_verifyPassword()
 {
-    // Read afresh on every press: the record may have changed since the screen opened.
-    const std::optional<QString> record = m_context.registry.context().preferences.string(PrefKey::password);
-    if (record && PasswordRecord::verify(*record, m_passwordField->text())) {
+    // One check at a time: a second press while Argon2id runs has nothing new to say.
+    if (m_checking)
+        co_return;
+    m_checking = true;
+    QPointer<PasswordEntryScreen> self(this);
+    ScreenContext &context = m_context;
+    const bool right = co_await context.registry.get<LocalPassword>().verify(m_passwordField->text());
+    if (!self)
+        co_return;
+    m_checking = false;
+    if (right) {
         emit unlocked();
-        if (m_context.navigator.top() == this)
-            m_context.navigator.pushReplacement(new WalletScreen(m_context));
-        return;
+        if (self && context.navigator.top() == this)
+            context.navigator.pushReplacement(new WalletScreen(context));
+        co_return;
     }
-    m_context.messages.show(tr("Incorrect password. Please try again."));
+    context.messages.show(tr("Incorrect password. Please try again."));
 }

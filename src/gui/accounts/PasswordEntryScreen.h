@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 struct ScreenContext;
@@ -29,7 +30,7 @@ protected:
 private:
     void _setupAnimations();
     void _checkPasswordExists();
-    void _verifyPassword();
+    QCoro::Task<void> _verifyPassword();
     QWidget *_buildPasswordField(const QString &hint);
     void animate(qreal progress);
 
@@ -40,4 +41,5 @@ private:
     FadeSlideEffect *m_titleEffect = nullptr;
     FadeSlideEffect *m_fieldEffect = nullptr;
     FadeSlideEffect *m_buttonEffect = nullptr;
+    bool m_checking = false;
 };

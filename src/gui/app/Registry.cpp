@@ -4,6 +4,7 @@
 #include "accounts/PasskeyCubit.h"
 #include "mining/MiningCubit.h"
 #include "mining/ProcessCubit.h"
+#include "services/LocalPassword.h"
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
@@ -76,4 +77,10 @@ WalletCubit &Registry::get<WalletCubit>()
                                             m_context.http, m_context.settings),
             m_context.settings.walletRefreshInterval);
     });
+}
+
+template<>
+LocalPassword &Registry::get<LocalPassword>()
+{
+    return lazy(m_password, [this] { return std::make_unique<LocalPassword>(m_context.preferences); });
 }

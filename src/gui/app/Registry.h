@@ -7,6 +7,7 @@
 class CreateWalletCubit;
 class CredentialStore;
 class HttpClient;
+class LocalPassword;
 class MiningCubit;
 class PasskeyCubit;
 class ProcessCubit;
@@ -21,8 +22,9 @@ struct AppContext {
     Settings settings;
 };
 
-// The application-wide state holders. Each is created at its first lookup and lives until the
-// registry goes, which closes every holder it created.
+// The application-wide state holders, and the services screens use directly (the unlock password).
+// Each is created at its first lookup and lives until the registry goes, which closes every
+// holder it created.
 class Registry {
 public:
     explicit Registry(AppContext context);
@@ -43,6 +45,7 @@ private:
     std::unique_ptr<ProcessCubit> m_process;
     std::unique_ptr<PasskeyCubit> m_passkey;
     std::unique_ptr<WalletCubit> m_wallet;
+    std::unique_ptr<LocalPassword> m_password;
 };
 
 template<> CreateWalletCubit &Registry::get<CreateWalletCubit>();
@@ -50,3 +53,4 @@ template<> MiningCubit &Registry::get<MiningCubit>();
 template<> ProcessCubit &Registry::get<ProcessCubit>();
 template<> PasskeyCubit &Registry::get<PasskeyCubit>();
 template<> WalletCubit &Registry::get<WalletCubit>();
+template<> LocalPassword &Registry::get<LocalPassword>();

@@ -18,18 +18,17 @@
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
+#include "services/LocalPassword.h"
 #include "services/PasswordRecord.h"
 #include "wallet/WalletCubit.h"
 
 #include <QComboBox>
-#include <QCoroFuture>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 constexpr int kColumnWidth = 720;
@@ -109,11 +108,6 @@ QString periodText(std::chrono::milliseconds period)
     return seconds == 1 ? SettingsScreen::tr("%n second", "", seconds) : SettingsScreen::tr("%n seconds", "", seconds);
 }
 
-// What checking the current password and hashing the new one came to, off the UI thread.
-struct NewRecord {
-    bool wrongPassword = false;
-    QString record; // empty when hashing failed
-};
 // A drop-down list in the screen's colours, named for a screen reader by the sentence beside it.
 QComboBox *choiceBox(const char *objectName, const QString &sentence)
 {
@@ -192,7 +186,7 @@ void SettingsScreen::hideEvent(QHideEvent *event)
 
 bool SettingsScreen::hasPasswordRecord() const
 {
-    return m_context.registry.context().preferences.contains(PrefKey::password);
+    return m_context.registry.get<LocalPassword>().isSet();
 }
 
 // ---- Recovery phrase
@@ -269,9 +263,9 @@ QCoro::Task<void> SettingsScreen::_showRecoveryPhrase()
 {
     if (m_checkingPhrase)
         co_return;
-    // Read afresh: the record may have changed since the screen opened.
-    const std::optional<QString> record = m_context.registry.context().preferences.string(PrefKey::password);
-    if (!record) {
+    // Asked afresh: a record may have gone since the screen opened.
+    LocalPassword &password = m_context.registry.get<LocalPassword>();
+    if (!password.isSet()) {
         askForRecoveryPhrase();
         co_return;
     }
@@ -279,12 +273,8 @@ QCoro::Task<void> SettingsScreen::_showRecoveryPhrase()
     ScreenContext &context = m_context;
     m_checkingPhrase = true;
     m_phraseShowButton->setEnabled(false);
-    // The same Argon2id check as the unlock screen, off the UI thread: it takes a moment.
-    QFuture<bool> checking =
-        QtConcurrent::run([record = *record, typed = m_phrasePasswordField->text()] {
-            return PasswordRecord::verify(record, typed);
-        });
-    const bool right = co_await checking;
+    // The same check as the unlock screen's, off the UI thread.
+    const bool right = co_await password.verify(m_phrasePasswordField->text());
     if (!self)
         co_return;
     // Hidden meanwhile (gone back, or locked): the keyring is not asked for words nobody sees.
@@ -413,10 +403,9 @@ QCoro::Task<void> SettingsScreen::_savePassword()
 {
     if (m_savingPassword || !m_saveButton->isEnabled())
         co_return;
-    PreferenceStore &preferences = m_context.registry.context().preferences;
-    const std::optional<QString> old = preferences.string(PrefKey::password);
+    LocalPassword &password = m_context.registry.get<LocalPassword>();
     // A form opened before a record existed has no current field; one appearing since is checked.
-    if (old && m_currentBox->isHidden()) {
+    if (password.isSet() && m_currentBox->isHidden()) {
         openPasswordForm();
         co_return;
     }
@@ -424,45 +413,18 @@ QCoro::Task<void> SettingsScreen::_savePassword()
     ScreenContext &context = m_context;
     m_savingPassword = true;
     refreshPasswordForm();
-    QFuture<NewRecord> hashing =
-        QtConcurrent::run([old, current = m_currentField->text(), fresh = m_newField->text()] {
-            NewRecord outcome;
-            if (old && !PasswordRecord::verify(*old, current)) {
-                outcome.wrongPassword = true;
-                return outcome;
-            }
-            try {
-                outcome.record = PasswordRecord::create(fresh);
-            } catch (const std::exception &) {
-            }
-            return outcome;
-        });
-    const NewRecord outcome = co_await hashing;
+    const PasswordChange outcome = co_await password.change(m_currentField->text(), m_newField->text());
     if (!self)
         co_return;
     m_savingPassword = false;
     refreshPasswordForm();
-    if (outcome.wrongPassword) {
+    if (outcome == PasswordChange::wrongPassword) {
         context.messages.show(tr("Incorrect password. Please try again."));
         m_currentField->setFocus(Qt::OtherFocusReason);
         m_currentField->selectAll();
         co_return;
     }
-    bool stored = false;
-    if (!outcome.record.isEmpty()) {
-        // QSettings writes a new file and renames it over the old one, so the disk holds one
-        // record or the other; success only once it is there.
-        preferences.setString(PrefKey::password, outcome.record);
-        stored = preferences.sync();
-        if (!stored) {
-            if (old)
-                preferences.setString(PrefKey::password, *old);
-            else
-                preferences.remove(PrefKey::password);
-            preferences.sync();
-        }
-    }
-    if (!stored) {
+    if (outcome == PasswordChange::notStored) {
         context.messages.show(tr("The new password could not be saved. The password is unchanged."),
                               MessageBar::Kind::error);
         co_return;

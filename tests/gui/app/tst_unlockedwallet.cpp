@@ -104,6 +104,8 @@ struct Window {
         field->setFocus();
         QTest::keyClicks(field, kPassword);
         QTest::mouseClick(find<QAbstractButton>("unlockButton"), Qt::LeftButton);
+        // The password is checked off the UI thread.
+        QTRY_VERIFY(app->window().isWalletUnlocked());
     }
     // The refresh arrow on the wallet home; the load it starts has ended when this returns.
     bool refresh()

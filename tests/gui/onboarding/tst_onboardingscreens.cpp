@@ -256,12 +256,12 @@ private slots:
         QCOMPARE(window.screen(), "PasswordEntryScreen");
         window.button("unlockButton")->click();
         if (unlocks) {
-            QCOMPARE(window.screen(), "WalletScreen");
+            QTRY_COMPARE(window.screen(), "WalletScreen");
             QCOMPARE(window.navigator().depth(), 1);
             return;
         }
+        QTRY_COMPARE(window.messages().currentText(), "Incorrect password. Please try again.");
         QCOMPARE(window.screen(), "PasswordEntryScreen");
-        QCOMPARE(window.messages().currentText(), "Incorrect password. Please try again.");
         QVERIFY(field->text() == typed); // kept for another try; not printed
     }
 

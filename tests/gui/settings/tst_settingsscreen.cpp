@@ -100,8 +100,12 @@ struct SettingsWindow {
     {
         QWidget *lock = app->window().shownScreen();
         QTest::keyClicks(lock->findChild<QLineEdit *>("passwordField"), password);
+        // The check runs off the UI thread and ends in the wallet or in this message.
+        const QString refused = QStringLiteral("Incorrect password. Please try again.");
+        messages().withdraw(refused);
         lock->findChild<QAbstractButton *>("unlockButton")->click();
-        return app->window().isWalletUnlocked();
+        return QTest::qWaitFor([&] { return app->window().isWalletUnlocked() || messages().currentText() == refused; }) &&
+               app->window().isWalletUnlocked();
     }
     QStringList shownWords()
     {
