@@ -5,6 +5,7 @@
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
 #include "services/KeyFile.h"
+#include "services/RecoveryPhrase.h"
 #include "services/Settings.h"
 #include "services/WalletClient.h"
 
@@ -84,8 +85,8 @@ QCoro::Task<void> CreateWalletCubit::verifyRecoveryPhrase(QStringList words)
 {
     publish(CreateWalletState::loading);
     try {
-        const std::optional<QStringList> stored = co_await m_credentials.readList(PrefKey::passkey);
-        publish(stored && *stored == words ? CreateWalletState::success : CreateWalletState::failure);
+        const QStringList stored = co_await RecoveryPhrase::readStored(m_credentials);
+        publish(!stored.isEmpty() && stored == words ? CreateWalletState::success : CreateWalletState::failure);
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error verifying recovery phrase: ") + errorText(e));
         publish(CreateWalletState::failure);

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/CredentialStore.h"
 #include "platform/Diag.h"
+#include "services/RecoveryPhrase.h"
 
 PasskeyCubit::PasskeyCubit(CredentialStore &credentials, QObject *parent)
     : Cubit(QStringList{}, parent), m_credentials(credentials)
@@ -12,8 +13,8 @@ PasskeyCubit::PasskeyCubit(CredentialStore &credentials, QObject *parent)
 QCoro::Task<void> PasskeyCubit::readPasskey()
 {
     try {
-        const std::optional<QStringList> words = co_await m_credentials.readList(PrefKey::passkey);
-        publish(words.value_or(QStringList{}));
+        const QStringList words = co_await RecoveryPhrase::readStored(m_credentials);
+        publish(words);
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error reading passkey: ") + errorText(e));
         publish(QStringList{});

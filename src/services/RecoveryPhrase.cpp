@@ -1,4 +1,6 @@
 #include "services/RecoveryPhrase.h"
+
+#include "platform/CredentialStore.h"
 #include "services/RecoveryWordList.h"
 
 #include <sodium.h>
@@ -71,4 +73,10 @@ bool RecoveryPhrase::isValid(const QStringList &words)
     sodium_memzero(bits.data(), bits.size());
     sodium_memzero(hash.data(), hash.size());
     return valid;
+}
+
+QCoro::Task<QStringList> RecoveryPhrase::readStored(CredentialStore &credentials)
+{
+    const std::optional<QStringList> words = co_await credentials.readList(PrefKey::passkey);
+    co_return words.value_or(QStringList{});
 }

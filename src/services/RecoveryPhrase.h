@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QStringList>
+
+class CredentialStore;
 
 // The BIP39 English word list, compiled in, and the checks a typed recovery phrase can pass
 // before it goes anywhere. Words compare case-insensitively; nothing here keeps or logs them.
@@ -15,4 +18,8 @@ bool isWord(const QString &word);
 QStringList completions(const QString &prefix);
 // True for 24 list words whose last 8 bits are the first byte of the SHA-256 of the other 256.
 bool isValid(const QStringList &words);
+
+// The account's stored words (the credential store's "passkey"), for every screen that shows or
+// checks them; empty when none are stored. Throws when the store cannot be read.
+QCoro::Task<QStringList> readStored(CredentialStore &credentials);
 } // namespace RecoveryPhrase

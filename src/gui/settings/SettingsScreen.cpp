@@ -20,6 +20,7 @@
 #include "platform/PreferenceStore.h"
 #include "services/LocalPassword.h"
 #include "services/PasswordRecord.h"
+#include "services/RecoveryPhrase.h"
 #include "wallet/WalletCubit.h"
 
 #include <QComboBox>
@@ -286,10 +287,10 @@ QCoro::Task<void> SettingsScreen::_showRecoveryPhrase()
         co_return;
     }
     wipe(m_phrasePasswordField);
-    std::optional<QStringList> words;
+    QStringList words;
     QString failure;
     try {
-        words = co_await context.registry.context().credentials.readList(PrefKey::passkey);
+        words = co_await RecoveryPhrase::readStored(context.registry.context().credentials);
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
@@ -302,14 +303,14 @@ QCoro::Task<void> SettingsScreen::_showRecoveryPhrase()
         context.messages.show(tr("The recovery phrase could not be read: %1").arg(failure), MessageBar::Kind::error);
         co_return;
     }
-    if (!words || words->isEmpty()) {
+    if (words.isEmpty()) {
         context.messages.show(tr("No recovery phrase is stored for this wallet."), MessageBar::Kind::error);
         co_return;
     }
     // Hidden meanwhile (gone back, or locked): the words are not put up where nobody looks.
     if (!isVisible())
         co_return;
-    m_phraseGrid->setWords(*words);
+    m_phraseGrid->setWords(words);
     m_phrasePrompt->hide();
     m_showPhraseButton->hide();
     m_phraseView->show();
