@@ -84,3 +84,9 @@ LocalPassword &Registry::get<LocalPassword>()
 {
     return lazy(m_password, [this] { return std::make_unique<LocalPassword>(m_context.preferences); });
 }
+
+template<>
+WalletService &Registry::get<WalletService>()
+{
+    return get<WalletCubit>().walletService();
+}

@@ -13,6 +13,7 @@ class PasskeyCubit;
 class ProcessCubit;
 class PreferenceStore;
 class WalletCubit;
+class WalletService;
 
 // What start-up opened once and every holder shares.
 struct AppContext {
@@ -22,7 +23,8 @@ struct AppContext {
     Settings settings;
 };
 
-// The application-wide state holders, and the services screens use directly (the unlock password).
+// The application-wide state holders, and the services screens use directly (the unlock password,
+// the wallet's service).
 // Each is created at its first lookup and lives until the registry goes, which closes every
 // holder it created.
 class Registry {
@@ -54,3 +56,5 @@ template<> ProcessCubit &Registry::get<ProcessCubit>();
 template<> PasskeyCubit &Registry::get<PasskeyCubit>();
 template<> WalletCubit &Registry::get<WalletCubit>();
 template<> LocalPassword &Registry::get<LocalPassword>();
+// The one WalletService, which lives with its holder (made with it at the first lookup of either).
+template<> WalletService &Registry::get<WalletService>();

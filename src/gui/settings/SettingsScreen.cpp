@@ -21,7 +21,7 @@
 #include "services/LocalPassword.h"
 #include "services/PasswordRecord.h"
 #include "services/RecoveryPhrase.h"
-#include "wallet/WalletCubit.h"
+#include "services/WalletService.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -149,7 +149,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent) : QWidge
 
     addSection(tr("Recovery phrase"), buildRecoverySection());
     addSection(tr("Change password"), buildPasswordSection());
-    addSection(tr("Nodes"), new NodeListSection(m_context.registry.get<WalletCubit>().walletService()));
+    addSection(tr("Nodes"), new NodeListSection(m_context.registry.get<WalletService>()));
     addSection(tr("Network"), new NetworkSection(m_context));
     addSection(tr("Auto-lock"), buildAutoLockSection());
     addSection(tr("Language"), buildLanguageSection());

@@ -7,7 +7,6 @@
 #include "gui/app/Theme.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "services/WalletService.h"
-#include "wallet/WalletCubit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +33,7 @@ void setError(QLabel *label, const QString &text)
 
 AddressBook &bookOf(ScreenContext &context)
 {
-    return context.registry.get<WalletCubit>().walletService().contacts();
+    return context.registry.get<WalletService>().contacts();
 }
 } // namespace
 

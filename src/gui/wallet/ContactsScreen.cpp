@@ -11,7 +11,6 @@
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "services/WalletService.h"
-#include "wallet/WalletCubit.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -40,7 +39,7 @@ QString ContactsScreen::shortAddress(const QString &address)
 }
 
 ContactsScreen::ContactsScreen(ScreenContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_book(context.registry.get<WalletCubit>().walletService().contacts())
+    : QWidget(parent), m_context(context), m_book(context.registry.get<WalletService>().contacts())
 {
     setObjectName(QStringLiteral("contactsScreen"));
     ScreenScaffold scaffold(this, {.title = tr("Contacts"), .back = [this] { m_context.navigator.pop(); }, .maxWidth = 720});

@@ -68,7 +68,8 @@ void setError(QLabel *label, const QString &text)
 } // namespace
 
 SendTransactionScreen::SendTransactionScreen(ScreenContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_wallet(context.registry.get<WalletCubit>())
+    : QWidget(parent), m_context(context), m_wallet(context.registry.get<WalletCubit>()),
+      m_service(context.registry.get<WalletService>())
 {
     setObjectName(QStringLiteral("sendTransactionScreen"));
     ScreenScaffold scaffold(this, {.title = tr("Send Orvantis"), .back = [this] { m_context.navigator.pop(); }});
@@ -375,7 +376,7 @@ QCoro::Task<void> SendTransactionScreen::_scanQRCode()
 
 QWidget *SendTransactionScreen::buildRecipientContact()
 {
-    AddressBook &book = m_wallet.walletService().contacts();
+    AddressBook &book = m_service.contacts();
     // The person's own text: plain, as every label of the theme.
     m_recipientContact = Theme::label("recipientContact", QString(), Theme::Text::small);
     m_recipientContact->setStyleSheet(QStringLiteral("color: %1; padding-left: 16px;").arg(QLatin1String(Theme::kPrimary)));
@@ -399,7 +400,7 @@ QWidget *SendTransactionScreen::buildRecipientContact()
     m_recipientField->setCompleter(m_contactCompleter);
     // After the field's own handling, which puts the name in: the address takes its place.
     connect(m_contactCompleter, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &name) {
-        for (const AddressBook::Entry &entry : m_wallet.walletService().contacts().entries())
+        for (const AddressBook::Entry &entry : m_service.contacts().entries())
             if (entry.contact.name == name)
                 m_recipientField->setText(entry.contact.address);
     }, Qt::QueuedConnection);
@@ -414,7 +415,7 @@ QWidget *SendTransactionScreen::buildRecipientContact()
 
 void SendTransactionScreen::showRecipientContact()
 {
-    const QString name = m_wallet.walletService().contacts().name(AddressBook::cleanedAddress(m_recipientField->text()));
+    const QString name = m_service.contacts().name(AddressBook::cleanedAddress(m_recipientField->text()));
     m_recipientContact->setText(name);
     m_recipientContact->setVisible(!name.isEmpty());
     m_recipientField->setAccessibleDescription(name);
@@ -435,7 +436,7 @@ void SendTransactionScreen::showSendResult(const QString &text, bool isError, co
 MessageDecoration SendTransactionScreen::saveAsContactOffer(const QString &recipient) const
 {
     const QString address = AddressBook::cleanedAddress(recipient);
-    if (!isAddress(address) || !m_wallet.walletService().contacts().name(address).isEmpty())
+    if (!isAddress(address) || !m_service.contacts().name(address).isEmpty())
         return {};
     // The form opens over whatever shows then: this screen has closed by the time it is asked for.
     ScreenContext &context = m_context;

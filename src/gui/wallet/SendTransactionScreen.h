@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class Spinner;
 class WalletCubit;
+class WalletService;
 
 // The form that sends coins: an amount and a recipient, typed or scanned.
 class SendTransactionScreen : public QWidget {
@@ -54,6 +55,7 @@ private:
 
     ScreenContext &m_context;
     WalletCubit &m_wallet;
+    WalletService &m_service;
     QLineEdit *m_amountField = nullptr;
     QLabel *m_amountError = nullptr;
     QLabel *m_balance = nullptr;

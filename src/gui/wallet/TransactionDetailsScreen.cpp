@@ -14,7 +14,6 @@
 #include "services/TransactionLabels.h"
 #include "services/WalletService.h"
 #include "wallet/TransactionCsv.h"
-#include "wallet/WalletCubit.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -80,7 +79,7 @@ public:
 
 TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Transaction transaction, QWidget *parent)
     : QWidget(parent), m_context(context), m_transaction(std::move(transaction)),
-      m_labels(context.registry.get<WalletCubit>().walletService().labels())
+      m_labels(context.registry.get<WalletService>().labels())
 {
     setObjectName(QStringLiteral("transactionDetailsScreen"));
     ScreenScaffold scaffold(this, {.title = tr("Transaction Details"), .back = [this] { leave(); }, .maxWidth = 640});
@@ -265,7 +264,7 @@ QWidget *TransactionDetailsScreen::buildContact()
     connect(m_saveContact, &QPushButton::clicked, this,
             [this, address] { m_context.navigator.push(ContactFormScreen::forNew(m_context, address)); });
     layout->addWidget(m_saveContact, 0, Qt::AlignLeft);
-    connect(&m_context.registry.get<WalletCubit>().walletService().contacts(), &AddressBook::changed, this,
+    connect(&m_context.registry.get<WalletService>().contacts(), &AddressBook::changed, this,
             &TransactionDetailsScreen::showContact);
     showContact();
     return box;
@@ -274,7 +273,7 @@ QWidget *TransactionDetailsScreen::buildContact()
 void TransactionDetailsScreen::showContact()
 {
     const QString address = counterparty(m_transaction);
-    const QString name = m_context.registry.get<WalletCubit>().walletService().contacts().name(address);
+    const QString name = m_context.registry.get<WalletService>().contacts().name(address);
     m_contactName->setText(name);
     m_contactName->setAccessibleName(name.isEmpty() ? QString() : tr("Contact: %1").arg(name));
     m_contactName->setVisible(!name.isEmpty());

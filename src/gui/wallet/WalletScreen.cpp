@@ -89,7 +89,8 @@ QToolButton *actionTile(const char *objectName, const QString &label, Icons::Kin
 } // namespace
 
 WalletScreen::WalletScreen(ScreenContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_wallet(context.registry.get<WalletCubit>())
+    : QWidget(parent), m_context(context), m_wallet(context.registry.get<WalletCubit>()),
+      m_service(context.registry.get<WalletService>())
 {
     setObjectName(QStringLiteral("walletScreen"));
     auto *layout = new QHBoxLayout(this);
@@ -147,14 +148,14 @@ QWidget *WalletScreen::buildLoading()
     m_loadingProgress->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));
     layout->addWidget(m_loadingProgress);
     layout->addStretch();
-    connect(&m_wallet.walletService(), &WalletService::chainProgressChanged, this, &WalletScreen::showProgress);
+    connect(&m_service, &WalletService::chainProgressChanged, this, &WalletScreen::showProgress);
     showProgress();
     return page;
 }
 
 void WalletScreen::showProgress()
 {
-    const QString text = chainProgressText(m_wallet.walletService().chainProgress());
+    const QString text = chainProgressText(m_service.chainProgress());
     m_loadingProgress->setText(text);
     m_loadingProgress->setVisible(!text.isEmpty());
 }
@@ -245,7 +246,7 @@ QWidget *WalletScreen::buildOverview()
     amountRow->addWidget(unit, 0, Qt::AlignBottom);
     amountRow->addStretch();
     cardLayout->addLayout(amountRow);
-    cardLayout->addWidget(new NodeStatusLine(m_context, m_wallet.walletService()));
+    cardLayout->addWidget(new NodeStatusLine(m_context, m_service));
     layout->addWidget(card);
 
     auto *actions = new QHBoxLayout;
@@ -275,12 +276,12 @@ QWidget *WalletScreen::buildOverview()
     auto *empty = Theme::label("noTransactions", tr("No transactions yet"), Theme::Text::small);
     empty->setAlignment(Qt::AlignCenter);
     m_model = new TransactionListModel(this);
-    m_model->setLabels(&m_wallet.walletService().labels());
-    m_model->setContacts(&m_wallet.walletService().contacts());
+    m_model->setLabels(&m_service.labels());
+    m_model->setContacts(&m_service.contacts());
     m_filter = new TransactionFilterModel(this);
     m_filter->setHistory(m_model);
     // The search finds a counterparty by its contact name too.
-    AddressBook &contacts = m_wallet.walletService().contacts();
+    AddressBook &contacts = m_service.contacts();
     m_filter->setNameLookup([&contacts](const QString &address) { return contacts.name(address); });
     connect(&contacts, &AddressBook::changed, m_filter, &TransactionFilterModel::namesChanged);
     recentHeader->addWidget(new HistoryExportButton(m_context, *m_model, *m_filter, column), 0, Qt::AlignLeft);
@@ -358,7 +359,7 @@ void WalletScreen::showState()
         m_balance->setText(fourDecimals(loaded->balance));
         m_balance->setAccessibleName(tr("Total Balance %1 OVN").arg(fourDecimals(loaded->balance)));
         m_model->setTransactions(loaded->transactions);
-        if (m_wallet.walletService().labels().takeDamageNotice())
+        if (m_service.labels().takeDamageNotice())
             m_context.messages.show(
                 tr("The saved transaction labels could not be read. Labels you add now start a new list."),
                 MessageBar::Kind::error);
@@ -372,7 +373,7 @@ void WalletScreen::showState()
     } else {
         // The one cause this page names: a chosen proxy that cannot be reached stops every
         // request, and nothing goes around it.
-        const QString proxy = unreachableProxyText(m_wallet.walletService().nodes());
+        const QString proxy = unreachableProxyText(m_service.nodes());
         m_errorReason->setText(proxy);
         m_errorReason->setVisible(!proxy.isEmpty());
         m_main->setCurrentWidget(m_errorPage);
@@ -382,7 +383,7 @@ void WalletScreen::showState()
 void WalletScreen::tellDamagedContacts()
 {
     // The history names counterparties from the book: a book that could not be read is said here.
-    if (const QString notice = m_wallet.walletService().contacts().takeDamageNotice(); !notice.isEmpty())
+    if (const QString notice = m_service.contacts().takeDamageNotice(); !notice.isEmpty())
         m_context.messages.show(notice, MessageBar::Kind::error);
 }
 
@@ -396,7 +397,7 @@ QCoro::Task<void> WalletScreen::_logout()
     QPointer<WalletScreen> self(this);
     ScreenContext &context = m_context;
     const AppContext &app = context.registry.context();
-    WalletService &service = m_wallet.walletService();
+    WalletService &service = m_service;
     lockForLogout(true);
     const Logout::Outcome outcome =
         co_await Logout::run(Logout::steps(app.preferences, app.credentials, app.settings));

@@ -14,6 +14,7 @@ class QVBoxLayout;
 class TransactionFilterModel;
 class TransactionListModel;
 class WalletCubit;
+class WalletService;
 
 // The home of an unlocked wallet: the sidebar, and the balance, quick actions and transactions
 // of the latest wallet state.
@@ -47,6 +48,7 @@ private:
 
     ScreenContext &m_context;
     WalletCubit &m_wallet;
+    WalletService &m_service;
     QWidget *m_sidebar = nullptr;
     QLabel *m_logoText = nullptr;
     QList<QPushButton *> m_navEntries;
