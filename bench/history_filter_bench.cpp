@@ -17,11 +17,11 @@
 
 #include "support/SplitMix.h"
 
-#include "gui/app/Theme.h"
 #include "gui/wallet/HistoryList.h"
 #include "gui/wallet/HistorySearchBar.h"
 #include "gui/wallet/TransactionFilterModel.h"
 #include "gui/wallet/TransactionListModel.h"
+#include "gui/widgets/Theme.h"
 #include "services/TransactionLabels.h"
 #include "wallet/TransactionCsv.h"
 

@@ -1,18 +1,16 @@
 #include "gui/accounts/PasswordEntryScreen.h"
 
 #include "gui/accounts/CreatePasswordScreen.h"
-#include "gui/app/MessageBar.h"
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/app/Registry.h"
-#include "gui/app/Theme.h"
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FadeSlideEffect.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ImageView.h"
+#include "gui/widgets/MessageBar.h"
+#include "gui/widgets/Registry.h"
+#include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
-#include "platform/Async.h"
-#include "services/LocalPassword.h"
+#include "gui/widgets/ScreenStack.h"
+#include "gui/widgets/Theme.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "gui/app/Application.h"
 
-#include "gui/app/Language.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/PaymentLinkInbox.h"
+#include "gui/widgets/Language.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ProxySetting.h"

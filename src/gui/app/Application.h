@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/app/Registry.h"
+#include "gui/widgets/Registry.h"
 
 #include <memory>
 

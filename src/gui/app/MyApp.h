@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ScreenContext.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -11,14 +13,6 @@ class PasswordEntryScreen;
 class PaymentLinkInbox;
 class QStackedWidget;
 class Registry;
-
-// What every screen is given: the holders, the screen stack, the message bar and the auto-lock.
-struct ScreenContext {
-    Registry &registry;
-    Navigator &navigator;
-    MessageBar &messages;
-    IdleWatcher &idle;
-};
 
 // The root view: the one window, its screen stack and the first screen. While the wallet is
 // unlocked it also announces received payments and locks the wallet after a spell without input:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ScreenStack.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -13,27 +15,22 @@ class QWidget;
 
 // The screen stack of the one window. A screen that is removed is deleted later; whoever waits
 // for its result gets the value it was popped with (or a null value when it was replaced).
-class Navigator : public QObject {
+class Navigator : public QObject, public ScreenStack {
     Q_OBJECT
 public:
     explicit Navigator(QStackedWidget *stack, QObject *parent = nullptr);
     ~Navigator() override;
 
-    void push(QWidget *screen);
-    // Pushes `screen` and completes when it leaves the stack.
-    QCoro::Task<QVariant> pushForResult(QWidget *screen);
-    void pushReplacement(QWidget *screen);
-    void pushAndRemoveAll(QWidget *screen);
-    // Puts `with` in the place of `screen`, removing the screens above it too; when `screen` is
-    // not on the stack, `with` is dropped.
-    void replace(QWidget *screen, QWidget *with);
-    // Removes the top screen; an empty stack leaves an empty window.
-    void pop(QVariant result = {});
+    void push(QWidget *screen) override;
+    QCoro::Task<QVariant> pushForResult(QWidget *screen) override;
+    void pushReplacement(QWidget *screen) override;
+    void pushAndRemoveAll(QWidget *screen) override;
+    void replace(QWidget *screen, QWidget *with) override;
+    void pop(QVariant result = {}) override;
 
-    QWidget *top() const;
-    int depth() const { return int(m_routes.size()); }
-    // The screens on the stack, bottom first.
-    QList<QWidget *> screens() const;
+    QWidget *top() const override;
+    int depth() const override { return int(m_routes.size()); }
+    QList<QWidget *> screens() const override;
 
 signals:
     void topChanged();

@@ -2,12 +2,12 @@
 
 #include "gui/accounts/CreateWalletScreen.h"
 #include "gui/accounts/LoadWalletScreen.h"
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/app/Theme.h"
 #include "gui/settings/NetworkSettingsScreen.h"
 #include "gui/widgets/ImageView.h"
+#include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
+#include "gui/widgets/ScreenStack.h"
+#include "gui/widgets/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "gui/onboarding/OnboardingPage.h"
 
-#include "gui/app/Theme.h"
 #include "gui/widgets/ImageView.h"
+#include "gui/widgets/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,12 +1,12 @@
 #include "gui/onboarding/OnboardingScreen.h"
 
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/app/Registry.h"
-#include "gui/app/Theme.h"
 #include "gui/onboarding/MainMenuScreen.h"
 #include "gui/onboarding/OnboardingPage.h"
 #include "gui/widgets/PageSwiper.h"
+#include "gui/widgets/Registry.h"
+#include "gui/widgets/ScreenContext.h"
+#include "gui/widgets/ScreenStack.h"
+#include "gui/widgets/Theme.h"
 #include "platform/PreferenceStore.h"
 
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 #include "gui/settings/NetworkSection.h"
 
-#include "gui/app/MessageBar.h"
-#include "gui/app/MyApp.h"
-#include "gui/app/Registry.h"
-#include "gui/app/Theme.h"
+#include "gui/widgets/MessageBar.h"
+#include "gui/widgets/Registry.h"
+#include "gui/widgets/ScreenContext.h"
+#include "gui/widgets/Theme.h"
+#include "platform/Async.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ProxySetting.h"
-#include "platform/Async.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

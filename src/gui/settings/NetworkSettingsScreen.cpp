@@ -1,9 +1,9 @@
 #include "gui/settings/NetworkSettingsScreen.h"
 
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
 #include "gui/settings/NetworkSection.h"
+#include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
+#include "gui/widgets/ScreenStack.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
 #include "gui/settings/NodeListSection.h"
 
-#include "gui/app/Theme.h"
 #include "gui/wallet/NodeStatus.h"
 #include "gui/widgets/ElidedLabel.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/Theme.h"
 #include "services/WalletService.h"
 
 #include <QFrame>

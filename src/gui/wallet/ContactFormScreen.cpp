@@ -1,11 +1,11 @@
 #include "gui/wallet/ContactFormScreen.h"
 
-#include "gui/app/MessageBar.h"
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/app/Registry.h"
-#include "gui/app/Theme.h"
+#include "gui/widgets/MessageBar.h"
+#include "gui/widgets/Registry.h"
+#include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
+#include "gui/widgets/ScreenStack.h"
+#include "gui/widgets/Theme.h"
 #include "services/WalletService.h"
 
 #include <QLabel>

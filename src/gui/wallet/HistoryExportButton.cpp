@@ -1,10 +1,10 @@
 #include "gui/wallet/HistoryExportButton.h"
 
-#include "gui/app/MessageBar.h"
-#include "gui/app/MyApp.h"
 #include "gui/wallet/TransactionFilterModel.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/MessageBar.h"
+#include "gui/widgets/ScreenContext.h"
 #include "wallet/TransactionCsv.h"
 
 #include <QDate>

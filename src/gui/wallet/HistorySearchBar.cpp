@@ -1,10 +1,10 @@
 #include "gui/wallet/HistorySearchBar.h"
 
-#include "gui/app/Theme.h"
 #include "gui/wallet/TransactionFilterModel.h"
 #include "gui/widgets/FilledCheckBox.h"
 #include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/Theme.h"
 
 #include <QComboBox>
 #include <QDateEdit>

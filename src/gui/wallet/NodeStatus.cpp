@@ -1,9 +1,9 @@
 #include "gui/wallet/NodeStatus.h"
 
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/app/Theme.h"
+#include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
+#include "gui/widgets/ScreenStack.h"
+#include "gui/widgets/Theme.h"
 #include "services/WalletService.h"
 
 #include <QLabel>

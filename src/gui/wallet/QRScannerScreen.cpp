@@ -1,10 +1,10 @@
 #include "gui/wallet/QRScannerScreen.h"
 
-#include "gui/app/MyApp.h"
-#include "gui/app/Navigator.h"
-#include "gui/app/Theme.h"
 #include "gui/wallet/QrDecoder.h"
 #include "gui/widgets/AppBar.h"
+#include "gui/widgets/ScreenContext.h"
+#include "gui/widgets/ScreenStack.h"
+#include "gui/widgets/Theme.h"
 
 #include <QCamera>
 #include <QCameraDevice>

@@ -1,7 +1,7 @@
 #include "gui/widgets/AppBar.h"
 
-#include "gui/app/Theme.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/Theme.h"
 
 #include <QHBoxLayout>
 #include <QShortcut>

@@ -1,6 +1,6 @@
 #include "gui/widgets/ConfirmOverlay.h"
 
-#include "gui/app/Theme.h"
+#include "gui/widgets/Theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "gui/widgets/FilledCheckBox.h"
 
-#include "gui/app/Theme.h"
+#include "gui/widgets/Theme.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "gui/widgets/ModalSpinner.h"
 
-#include "gui/app/Theme.h"
 #include "gui/widgets/Spinner.h"
+#include "gui/widgets/Theme.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "gui/widgets/PhraseWordGrid.h"
 
-#include "gui/app/MessageBar.h"
-#include "gui/app/Theme.h"
 #include "gui/widgets/FlowLayout.h"
+#include "gui/widgets/MessageBar.h"
 #include "gui/widgets/SecretClipboard.h"
+#include "gui/widgets/Theme.h"
 
 PhraseWordGrid::PhraseWordGrid(QWidget *parent) : QWidget(parent)
 {

@@ -1,5 +1,5 @@
-#include "gui/app/MessageBar.h"
 #include "gui/app/Navigator.h"
+#include "gui/widgets/MessageBar.h"
 #include "support/RunTask.h"
 
 #include <QCoroTimer>

@@ -12,7 +12,7 @@
 // The screens are those of support/EveryScreen.h.
 
 #include "gui/app/Application.h"
-#include "gui/app/Language.h"
+#include "gui/widgets/Language.h"
 #include "support/EveryScreen.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"

@@ -1,7 +1,6 @@
 // The address book through the real window: the contacts screen and its form, the names in the
 // history and the details, completion in the send form and "Save as contact" after a send.
 #include "gui/app/Application.h"
-#include "gui/app/MessageBar.h"
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
 #include "gui/wallet/ContactFormScreen.h"
@@ -9,6 +8,7 @@
 #include "gui/wallet/TransactionDetailsScreen.h"
 #include "gui/wallet/TransactionListModel.h"
 #include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/MessageBar.h"
 #include "services/WalletService.h"
 #include "support/DrawnText.h"
 #include "support/FakeServer.h"

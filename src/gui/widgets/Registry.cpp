@@ -1,4 +1,4 @@
-#include "gui/app/Registry.h"
+#include "gui/widgets/Registry.h"
 
 #include "accounts/CreateWalletCubit.h"
 #include "accounts/PasskeyCubit.h"

@@ -1,4 +1,4 @@
-#include "gui/app/MessageBar.h"
+#include "gui/widgets/MessageBar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

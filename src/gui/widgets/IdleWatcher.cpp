@@ -1,4 +1,4 @@
-#include "gui/app/IdleWatcher.h"
+#include "gui/widgets/IdleWatcher.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "gui/app/Theme.h"
+#include "gui/widgets/Theme.h"
 
 #include <QApplication>
 #include <QLabel>

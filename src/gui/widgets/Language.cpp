@@ -1,4 +1,4 @@
-#include "gui/app/Language.h"
+#include "gui/widgets/Language.h"
 
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
