@@ -1,7 +1,6 @@
 #include "gui/accounts/CreatePasswordScreen.h"
 
 #include "accounts/CreateWalletCubit.h"
-#include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FilledCheckBox.h"
 #include "gui/widgets/MessageBar.h"
 #include "gui/widgets/ModalSpinner.h"
@@ -125,7 +124,7 @@ QCoro::Task<void> CreatePasswordScreen::_createWalletAndNavigate()
         co_return;
     delete dialog;
     if (cubit.state() == CreateWalletState::success) {
-        context.navigator.pushAndRemoveAll(new WalletScreen(context));
+        emit openWallet();
     } else {
         m_busy = false;
         refresh();

@@ -15,6 +15,10 @@ public:
     explicit CreatePasswordScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~CreatePasswordScreen() override;
 
+signals:
+    // The account is ready: the wallet home takes over.
+    void openWallet();
+
 private:
     void _validatePassword(const QString &text);
     QCoro::Task<void> _createWalletAndNavigate();

@@ -4,7 +4,6 @@
 #include "accounts/PasskeyCubit.h"
 #include "gui/accounts/ReplaceKeyQuestion.h"
 #include "gui/accounts/WordFieldChain.h"
-#include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FilledCheckBox.h"
 #include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/Icons.h"
@@ -494,5 +493,5 @@ void CreateWalletScreen::verifyPhrase()
 void CreateWalletScreen::finish()
 {
     m_finished = true;
-    m_context.navigator.pushReplacement(new WalletScreen(m_context));
+    emit openWallet();
 }

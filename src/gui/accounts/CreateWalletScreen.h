@@ -38,6 +38,10 @@ public:
                                 QWidget *parent = nullptr);
     ~CreateWalletScreen() override;
 
+signals:
+    // The account is ready: the wallet home takes over.
+    void openWallet();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -3,7 +3,6 @@
 #include "accounts/CreateWalletCubit.h"
 #include "gui/accounts/ReplaceKeyQuestion.h"
 #include "gui/accounts/WordFieldChain.h"
-#include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/MessageBar.h"
 #include "gui/widgets/Registry.h"
@@ -261,7 +260,7 @@ void LoadWalletScreen::onCreateWalletState()
         m_leaving = true;
         _showSuccess();
         startDetached(m_cubit.createAccount());
-        m_context.navigator.pushReplacement(new WalletScreen(m_context));
+        emit openWallet();
         break;
     case CreateWalletState::failure:
         _showError(tr("Invalid recovery phrase. Please try again."));

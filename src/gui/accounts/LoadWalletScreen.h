@@ -22,6 +22,10 @@ public:
     explicit LoadWalletScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~LoadWalletScreen() override;
 
+signals:
+    // The account is ready: the wallet home takes over.
+    void openWallet();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -1,7 +1,6 @@
 #include "gui/accounts/PasswordEntryScreen.h"
 
 #include "gui/accounts/CreatePasswordScreen.h"
-#include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/FadeSlideEffect.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/ImageView.h"
@@ -187,8 +186,7 @@ QCoro::Task<void> PasswordEntryScreen::_verifyPassword()
     m_checking = false;
     if (right) {
         emit unlocked();
-        if (self && context.navigator.top() == this)
-            context.navigator.pushReplacement(new WalletScreen(context));
+        emit unlocked();
         co_return;
     }
     context.messages.show(tr("Incorrect password. Please try again."));

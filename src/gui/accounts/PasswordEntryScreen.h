@@ -20,8 +20,8 @@ public:
     ~PasswordEntryScreen() override;
 
 signals:
-    // The right password was given. On the screen stack the screen then opens the wallet
-    // home in its own place; off it (over a locked wallet) the window takes it from here.
+    // The right password was given: on the screen stack the wallet home takes the screen's
+    // place; off it (over a locked wallet) the window takes it from here.
     void unlocked();
 
 protected:

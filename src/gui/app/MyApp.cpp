@@ -4,6 +4,7 @@
 #include "gui/app/DesktopNotifier.h"
 #include "gui/app/Navigator.h"
 #include "gui/app/PaymentLinkInbox.h"
+#include "gui/app/Router.h"
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/wallet/WalletScreen.h"
 #include "gui/widgets/IdleWatcher.h"
@@ -36,6 +37,7 @@ MyApp::MyApp(Registry &registry, bool accountCreated, QWidget *parent)
     setCentralWidget(m_stack);
     m_messages = new MessageBar(this);
     m_context = std::make_unique<ScreenContext>(ScreenContext{registry, *m_navigator, *m_messages, *m_idle});
+    new Router(*m_navigator, *m_context, this); // owned by the window
     m_paymentLinks = new PaymentLinkInbox(*this);
     resize(1280, 800);
     setMinimumSize(360, 480);

@@ -34,6 +34,7 @@ Navigator::~Navigator()
 void Navigator::add(QWidget *screen, std::shared_ptr<Completion> completion)
 {
     m_routes.append({screen, std::move(completion)});
+    emit screenAdded(screen);
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
     emit topChanged();

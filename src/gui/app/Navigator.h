@@ -33,6 +33,8 @@ public:
     QList<QWidget *> screens() const override;
 
 signals:
+    // Before it shows: whoever routes the screen's wishes connects to it here.
+    void screenAdded(QWidget *screen);
     void topChanged();
 
 private:

@@ -1,8 +1,5 @@
 #include "gui/onboarding/MainMenuScreen.h"
 
-#include "gui/accounts/CreateWalletScreen.h"
-#include "gui/accounts/LoadWalletScreen.h"
-#include "gui/settings/NetworkSettingsScreen.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
@@ -58,17 +55,16 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
     column->addSpacing(32);
 
     auto *create = menuButton("createWalletButton", tr("Create a New Wallet"), columnWidget);
-    connect(create, &QPushButton::clicked, this, [this] { m_context.navigator.push(new CreateWalletScreen(m_context)); });
+    connect(create, &QPushButton::clicked, this, &MainMenuScreen::openCreateWallet);
     column->addWidget(create);
     column->addSpacing(16);
     auto *load = menuButton("loadWalletButton", tr("Load Existing Wallet"), columnWidget);
-    connect(load, &QPushButton::clicked, this, [this] { m_context.navigator.push(new LoadWalletScreen(m_context)); });
+    connect(load, &QPushButton::clicked, this, &MainMenuScreen::openLoadWallet);
     column->addWidget(load);
     column->addSpacing(16);
     // Before the first request, so that even it can go through a proxy.
     auto *network = menuButton("networkSettingsButton", tr("Network settings"), columnWidget);
-    connect(network, &QPushButton::clicked, this,
-            [this] { m_context.navigator.push(new NetworkSettingsScreen(m_context)); });
+    connect(network, &QPushButton::clicked, this, &MainMenuScreen::openNetworkSettings);
     column->addWidget(network);
     column->addSpacing(16);
     auto *exit = menuButton("exitButton", tr("Exit"), columnWidget);

@@ -12,6 +12,11 @@ public:
 
     explicit MainMenuScreen(ScreenContext &context, QWidget *parent = nullptr);
 
+signals:
+    void openCreateWallet();
+    void openLoadWallet();
+    void openNetworkSettings();
+
 private:
     void exit();
 

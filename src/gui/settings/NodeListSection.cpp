@@ -1,8 +1,8 @@
 #include "gui/settings/NodeListSection.h"
 
-#include "gui/wallet/NodeStatus.h"
 #include "gui/widgets/ElidedLabel.h"
 #include "gui/widgets/Icons.h"
+#include "gui/widgets/NodeOutcomeText.h"
 #include "gui/widgets/Theme.h"
 #include "services/WalletService.h"
 

@@ -1,5 +1,6 @@
 #include "gui/wallet/NodeStatus.h"
 
+#include "gui/widgets/NodeOutcomeText.h"
 #include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/ScreenStack.h"
@@ -79,35 +80,6 @@ const QString kSeparator = QStringLiteral(" · ");
 const QString kAmber = QStringLiteral("#FFB74D");
 
 } // namespace
-
-QString nodeOutcomeText(const NodeOutcome &outcome)
-{
-    switch (outcome.kind) {
-    case NodeOutcome::Kind::answered:
-        return NodeStatusScreen::tr("answered in %1 ms").arg(outcome.milliseconds);
-    case NodeOutcome::Kind::refused:
-        return NodeStatusScreen::tr("refused with status %1").arg(outcome.status);
-    case NodeOutcome::Kind::failed:
-        return NodeStatusScreen::tr("failed: %1").arg(outcome.error);
-    case NodeOutcome::Kind::notAsked:
-        break;
-    }
-    return NodeStatusScreen::tr("not yet asked");
-}
-
-QString nodeOutcomeColour(const NodeOutcome &outcome)
-{
-    switch (outcome.kind) {
-    case NodeOutcome::Kind::answered:
-        return QStringLiteral("#66BB6A");
-    case NodeOutcome::Kind::notAsked:
-        return QStringLiteral("rgba(255, 255, 255, 150)");
-    case NodeOutcome::Kind::refused:
-    case NodeOutcome::Kind::failed:
-        break;
-    }
-    return QStringLiteral("#EF5350");
-}
 
 QString chainProgressText(const ChainProgress &progress)
 {

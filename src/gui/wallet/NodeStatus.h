@@ -8,13 +8,9 @@ class QLabel;
 struct ChainConfirmation;
 struct ChainProgress;
 class NodeList;
-struct NodeOutcome;
 struct ScreenContext;
 class WalletService;
 
-// A node's last outcome in words, and the colour it is shown in; shared by every list of nodes.
-QString nodeOutcomeText(const NodeOutcome &outcome);
-QString nodeOutcomeColour(const NodeOutcome &outcome);
 // How far a chain read that has run a second or more is: the bytes of the total (of an unknown
 // total, and the blocks), the rate and the time left once known. Empty for no read or a short one,
 // so quick refreshes never flicker.

@@ -1,8 +1,5 @@
 #include "gui/wallet/WalletScreen.h"
 
-#include "gui/mining/MiningDashboard.h"
-#include "gui/onboarding/OnboardingScreen.h"
-#include "gui/settings/SettingsScreen.h"
 #include "gui/wallet/ContactsScreen.h"
 #include "gui/wallet/HistoryExportButton.h"
 #include "gui/wallet/HistoryList.h"
@@ -186,10 +183,10 @@ QWidget *WalletScreen::buildSidebar()
     auto *contacts = contactsEntry(sidebar);
     layout->addWidget(contacts);
     auto *mining = navEntry("navMining", tr("Mining"), Icons::Kind::mining, false, sidebar);
-    connect(mining, &QPushButton::clicked, this, [this] { m_context.navigator.push(new MiningDashboard(m_context)); });
+    connect(mining, &QPushButton::clicked, this, &WalletScreen::openMining);
     layout->addWidget(mining);
     auto *settings = navEntry("navSettings", tr("Settings"), Icons::Kind::settings, false, sidebar);
-    connect(settings, &QPushButton::clicked, this, [this] { m_context.navigator.push(new SettingsScreen(m_context)); });
+    connect(settings, &QPushButton::clicked, this, &WalletScreen::openSettings);
     layout->addWidget(settings);
     layout->addStretch();
 
@@ -419,7 +416,7 @@ QCoro::Task<void> WalletScreen::_logout()
         context.messages.show(tr("Logged out, but could not remove: %1").arg(stayed.join(QStringLiteral("; "))),
                               MessageBar::Kind::error, std::chrono::seconds(15), {.dismissible = true});
     }
-    context.navigator.replace(this, new OnboardingScreen(context));
+    emit loggedOut();
 }
 
 void WalletScreen::lockForLogout(bool locked)

@@ -23,6 +23,12 @@ class WalletScreen : public QWidget {
 public:
     explicit WalletScreen(ScreenContext &context, QWidget *parent = nullptr);
 
+signals:
+    void openMining();
+    void openSettings();
+    // The account is gone from this computer (whole or in part): the introduction takes over.
+    void loggedOut();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
