@@ -131,3 +131,8 @@ QCoro::Task<void> CreatePasswordScreen::_createWalletAndNavigate()
         context.messages.show(tr("Failed to create wallet. Please try again."), MessageBar::Kind::error);
     }
 }
+
+QWidget *CreatePasswordScreen::firstField() const
+{
+    return m_passwordField;
+}

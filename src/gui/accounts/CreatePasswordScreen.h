@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ScreenStack.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -9,11 +11,12 @@ class QLineEdit;
 class QPushButton;
 
 // Lets the user choose the local unlock password, stores it, and opens the wallet.
-class CreatePasswordScreen : public QWidget {
+class CreatePasswordScreen : public QWidget, public FirstField {
     Q_OBJECT
 public:
     explicit CreatePasswordScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~CreatePasswordScreen() override;
+    QWidget *firstField() const override;
 
 signals:
     // The account is ready: the wallet home takes over.

@@ -363,16 +363,6 @@ void CreateWalletScreen::forgetPassword()
     m_passwordField->setText(QString());
 }
 
-void CreateWalletScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Keys typed as the wizard opens go into its first field.
-    if (!m_focusGiven && m_currentPage == 0) {
-        m_focusGiven = true;
-        m_passwordField->setFocus(Qt::OtherFocusReason);
-    }
-}
-
 void CreateWalletScreen::onCreateWalletState()
 {
     if (m_finished)
@@ -494,4 +484,9 @@ void CreateWalletScreen::finish()
 {
     m_finished = true;
     emit openWallet();
+}
+
+QWidget *CreateWalletScreen::firstField() const
+{
+    return m_currentPage == 0 ? m_passwordField : nullptr;
 }

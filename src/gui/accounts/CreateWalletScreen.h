@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ScreenStack.h"
+
 #include "accounts/CreateWalletState.h"
 
 #include <QCoroTask>
@@ -25,7 +27,7 @@ class WordFieldChain;
 
 // The wizard that creates a new account: a password, the recovery phrase to write down, the
 // phrase typed back, and the finish. The pages move on only through their buttons.
-class CreateWalletScreen : public QWidget {
+class CreateWalletScreen : public QWidget, public FirstField {
     Q_OBJECT
 public:
     static constexpr int kWordCount = 24;
@@ -37,13 +39,11 @@ public:
                                 std::chrono::milliseconds processingAtLeast = kProcessingAtLeast,
                                 QWidget *parent = nullptr);
     ~CreateWalletScreen() override;
+    QWidget *firstField() const override;
 
 signals:
     // The account is ready: the wallet home takes over.
     void openWallet();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     // A state of the controller and the page that was on screen when it came.
@@ -81,7 +81,6 @@ private:
     bool m_isPasswordValid = false;
     bool m_acknowledged = false;
     bool m_finished = false;
-    bool m_focusGiven = false;
 
     std::chrono::milliseconds m_processingAtLeast;
     QElapsedTimer m_processingSince; // valid while "Processing..." is up

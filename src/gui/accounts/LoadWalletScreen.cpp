@@ -303,3 +303,8 @@ void LoadWalletScreen::_showSuccess()
 {
     m_context.messages.show(tr("Wallet loaded successfully!"), MessageBar::Kind::success, 2s);
 }
+
+QWidget *LoadWalletScreen::firstField() const
+{
+    return m_cells.isEmpty() ? nullptr : m_cells.first().field;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ScreenStack.h"
+
 #include <QMap>
 #include <QStringList>
 #include <QVector>
@@ -14,13 +16,14 @@ class Spinner;
 class WordFieldChain;
 
 // Restores an account from its 24 recovery words, typed or pasted.
-class LoadWalletScreen : public QWidget {
+class LoadWalletScreen : public QWidget, public FirstField {
     Q_OBJECT
 public:
     static constexpr int kWordCount = 24;
 
     explicit LoadWalletScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~LoadWalletScreen() override;
+    QWidget *firstField() const override;
 
 signals:
     // The account is ready: the wallet home takes over.

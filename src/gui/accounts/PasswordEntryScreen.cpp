@@ -186,8 +186,12 @@ QCoro::Task<void> PasswordEntryScreen::_verifyPassword()
     m_checking = false;
     if (right) {
         emit unlocked();
-        emit unlocked();
         co_return;
     }
     context.messages.show(tr("Incorrect password. Please try again."));
+}
+
+QWidget *PasswordEntryScreen::firstField() const
+{
+    return m_passwordField;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ScreenStack.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class QVariantAnimation;
 
 // The way in when an account exists on this computer: unlocks the wallet with the local
 // password, or hands over to choosing one when none is stored.
-class PasswordEntryScreen : public QWidget {
+class PasswordEntryScreen : public QWidget, public FirstField {
     Q_OBJECT
 public:
     static constexpr const char *kLogo = ":/assets/logo.png";
@@ -18,6 +20,7 @@ public:
 
     explicit PasswordEntryScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~PasswordEntryScreen() override;
+    QWidget *firstField() const override;
 
 signals:
     // The right password was given: on the screen stack the wallet home takes the screen's

@@ -37,6 +37,7 @@ void Navigator::add(QWidget *screen, std::shared_ptr<Completion> completion)
     emit screenAdded(screen);
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
+    giveFirstFocus(screen);
     emit topChanged();
 }
 
@@ -105,6 +106,15 @@ void Navigator::pop(QVariant result)
         m_stack->setCurrentWidget(m_routes.last().screen);
     remove(old, result);
     emit topChanged();
+}
+
+void Navigator::giveFirstFocus(QWidget *screen)
+{
+    // After the stack's own choice, which falls back to the first button (the title bar's Back)
+    // when the focus was on the screen before.
+    const auto *entry = dynamic_cast<const FirstField *>(screen);
+    if (QWidget *field = entry ? entry->firstField() : nullptr)
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *Navigator::top() const

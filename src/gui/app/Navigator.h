@@ -46,6 +46,7 @@ private:
 
     void add(QWidget *screen, std::shared_ptr<Completion> completion = {});
     void remove(Route route, const QVariant &result);
+    void giveFirstFocus(QWidget *screen);
 
     QStackedWidget *m_stack;
     QVector<Route> m_routes;

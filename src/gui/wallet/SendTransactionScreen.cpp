@@ -443,3 +443,8 @@ MessageDecoration SendTransactionScreen::saveAsContactOffer(const QString &recip
     return {.action = tr("Save as contact"),
             .onAction = [&context, address] { context.navigator.push(ContactFormScreen::forNew(context, address)); }};
 }
+
+QWidget *SendTransactionScreen::firstField() const
+{
+    return m_amountField;
+}

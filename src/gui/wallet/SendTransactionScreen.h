@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/ScreenStack.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -15,11 +17,12 @@ class WalletCubit;
 class WalletService;
 
 // The form that sends coins: an amount and a recipient, typed or scanned.
-class SendTransactionScreen : public QWidget {
+class SendTransactionScreen : public QWidget, public FirstField {
     Q_OBJECT
 public:
     explicit SendTransactionScreen(ScreenContext &context, QWidget *parent = nullptr);
     ~SendTransactionScreen() override;
+    QWidget *firstField() const override;
 
     // Fills the form from an `ovn:` payment link (pasted, scanned or handed over by the desktop),
     // or refuses it in the message bar and fills nothing. Never sends: the user presses SEND.

@@ -29,3 +29,15 @@ public:
 protected:
     ~ScreenStack() = default;
 };
+
+// A screen that opens on a field to fill names it, and the stack gives that field the focus as the
+// screen comes onto it, at once: keys typed while the screen appears land there. Back on top
+// later, the screen has the focus where it was.
+class FirstField {
+public:
+    // Null when the screen has nothing to type into just now.
+    virtual QWidget *firstField() const = 0;
+
+protected:
+    ~FirstField() = default;
+};

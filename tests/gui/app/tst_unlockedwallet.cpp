@@ -426,6 +426,45 @@ private slots:
         QCOMPARE(window.navigator().depth(), 1);
     }
 
+    // A key typed right after a change of screen lands in the field the new screen opens on,
+    // as when a person starts typing before the screen has finished appearing.
+    void firstKeyLandsInTheFirstField_data()
+    {
+        QTest::addColumn<QString>("from");   // the screen the step starts on
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QString>("button"); // pressed there (none: the window's first screen)
+        QTest::addColumn<QString>("screen"); // the new screen
+        QTest::addColumn<QString>("field");
+        QTest::newRow("unlock") << "" << true << "" << "PasswordEntryScreen" << "passwordField";
+        QTest::newRow("choose a password") << "" << false << "" << "CreatePasswordScreen" << "newPasswordField";
+        QTest::newRow("create wallet") << "MainMenuScreen" << true << "createWalletButton" << "CreateWalletScreen"
+                                       << "passwordField";
+        QTest::newRow("load wallet") << "MainMenuScreen" << true << "loadWalletButton" << "LoadWalletScreen"
+                                     << "wordField1";
+        QTest::newRow("send") << "WalletScreen" << true << "sendAction" << "SendTransactionScreen" << "amountField";
+    }
+    void firstKeyLandsInTheFirstField()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, withPassword);
+        QFETCH(QString, button);
+        QFETCH(QString, screen);
+        QFETCH(QString, field);
+        Window window(1h, withPassword);
+        QVERIFY(QTest::qWaitForWindowActive(&window.app->window()));
+        ScreenContext &context = window.app->window().context();
+        if (from == "MainMenuScreen")
+            window.navigator().pushAndRemoveAll(new MainMenuScreen(context));
+        else if (from == "WalletScreen")
+            window.navigator().pushAndRemoveAll(new WalletScreen(context));
+        if (!button.isEmpty())
+            QTest::mouseClick(window.find<QAbstractButton>(qPrintable(button)), Qt::LeftButton);
+        QTRY_COMPARE(window.screen(), screen);
+        // Through the window, as a keyboard types: the key goes wherever the focus is.
+        QTest::keyClick(window.app->window().windowHandle(), Qt::Key_K);
+        QCOMPARE(window.find<QLineEdit>(qPrintable(field))->text(), QStringLiteral("k"));
+    }
+
     void miningGoesOnWhileLocked()
     {
         if (!port5000IsFree())
