@@ -10,6 +10,8 @@
 #include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/ScreenStack.h"
 #include "gui/widgets/Theme.h"
+#include "platform/Async.h"
+#include "services/LocalPassword.h"
 
 #include <QEvent>
 #include <QFrame>
