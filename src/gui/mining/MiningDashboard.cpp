@@ -1,7 +1,7 @@
 #include "gui/mining/MiningDashboard.h"
 
 #include "gui/mining/MiningStyle.h"
-#include "gui/mining/TerminalModel.h"
+#include "gui/mining/TerminalPanel.h"
 #include "gui/widgets/AppBar.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/MessageBar.h"
@@ -10,6 +10,7 @@
 #include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/ScreenStack.h"
 #include "gui/widgets/Spinner.h"
+#include "gui/widgets/StatusPill.h"
 #include "gui/widgets/Theme.h"
 #include "mining/ProcessCubit.h"
 #include "platform/Async.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -35,139 +35,15 @@ namespace {
 constexpr int kSidebarWidth = 300;
 const QColor kOrange(QLatin1String(Theme::kPrimary));
 
-QString rgba(const QColor &color, int alpha)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
-QFrame *card(const char *objectName, QWidget *parent = nullptr)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(objectName));
-    frame->setStyleSheet(QStringLiteral("#%1 { background: #121212; border: 1px solid #262626; border-radius: 16px; }")
-                             .arg(QLatin1String(objectName)));
-    return frame;
-}
-
-// A card with a bold title over a column of its content.
-struct TitledCard {
-    QFrame *frame;
-    QVBoxLayout *column;
-};
-
-TitledCard titledCard(const char *objectName, const char *titleName, const QString &title, int spacing)
-{
-    QFrame *frame = card(objectName);
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(spacing);
-    auto *label = Theme::label(titleName, title, Theme::Text::body);
-    label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
-    column->addWidget(label);
-    return {frame, column};
-}
-
-// A fully rounded tag: small bold text in `color` on a faint wash of it. `leftPadding` leaves
-// room for a leading mark.
-void stylePill(QLabel *label, const QColor &color, int height, int leftPadding = 10)
-{
-    label->setFixedHeight(height);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; border-radius: %3px;"
-                                        " padding: 0 10px 0 %4px; font-size: 12px; font-weight: bold; }")
-                             .arg(color.name(), rgba(color, 38))
-                             .arg(height / 2)
-                             .arg(leftPadding));
-}
-
-QToolButton *iconButton(const char *objectName, const QString &tip, const QIcon &icon)
-{
-    auto *button = Theme::iconButton(objectName, tip, icon, 20);
-    button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 8px; padding: 5px; }"
-                                         "QToolButton:hover { background: #262626; }"
-                                         "QToolButton:focus { border: 1px solid white; }"));
-    return button;
-}
-
-// A coloured button with a white label and icon; the label is also its accessible name.
-void setAction(QPushButton *button, const QString &label, const QColor &color, const QIcon &icon)
-{
-    button->setText(label);
-    button->setAccessibleName(label);
-    button->setIcon(icon);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 15px; font-weight: bold;"
-                                         " padding: 11px 16px; border: 2px solid transparent; border-radius: 10px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:focus { border: 2px solid white; }")
-                              .arg(color.name(), color.lighter(115).name(), color.darker(120).name()));
-}
-
-QPushButton *actionButton(const char *objectName, const QString &label, const QColor &color, const QIcon &icon)
-{
-    auto *button = new QPushButton;
-    button->setObjectName(QLatin1String(objectName));
-    button->setIconSize(QSize(18, 18));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAction(button, label, color, icon);
-    return button;
-}
-
 void setRunning(QPushButton *button, bool running, const QString &start, const QString &stop)
 {
     if (button->property("running").isValid() && button->property("running").toBool() == running)
         return;
     button->setProperty("running", running);
     if (running)
-        setAction(button, stop, MiningStyle::kRed, MiningStyle::icon(Glyph::stop, Qt::white, 18));
+        Theme::setAction(button, stop, Theme::kRed, MiningStyle::icon(Glyph::stop, Qt::white, 18));
     else
-        setAction(button, start, MiningStyle::kGreen, MiningStyle::icon(Glyph::play, Qt::white, 18));
-}
-
-// "Active" in green or "Inactive" in red, behind a dot of the same colour.
-class StatusPill : public QLabel {
-public:
-    StatusPill(const char *objectName, QString row) : m_row(std::move(row))
-    {
-        setObjectName(QLatin1String(objectName));
-        setActive(false);
-    }
-
-    void setActive(bool active)
-    {
-        if (m_known && active == m_active)
-            return;
-        m_known = true;
-        m_active = active;
-        const QColor color = active ? MiningStyle::kGreen : MiningStyle::kRed;
-        setText(active ? MiningDashboard::tr("Active") : MiningDashboard::tr("Inactive"));
-        setAccessibleName(m_row + QStringLiteral(": ") + text());
-        stylePill(this, color, 22, 22);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QLabel::paintEvent(event);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_active ? MiningStyle::kGreen : MiningStyle::kRed);
-        painter.drawEllipse(QPointF(13, height() / 2.0), 3.5, 3.5);
-    }
-
-private:
-    QString m_row;
-    bool m_active = false;
-    bool m_known = false;
-};
-
-QLabel *dot(const QColor &color)
-{
-    auto *label = new QLabel;
-    label->setFixedSize(12, 12);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(color.name()));
-    return label;
+        Theme::setAction(button, start, Theme::kGreen, MiningStyle::icon(Glyph::play, Qt::white, 18));
 }
 
 // The dashboard's columns scroll only up and down, and the tab order goes through their
@@ -178,13 +54,6 @@ QScrollArea *columnScroll(QWidget *column, const char *objectName)
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
-}
-
-QLabel *iconLabel(const QIcon &icon, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(icon.pixmap(size, size));
-    return label;
 }
 } // namespace
 
@@ -264,13 +133,13 @@ QWidget *MiningDashboard::buildSidebar()
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 16, 16, 8);
-    auto *back = iconButton("backButton", tr("Back"), Icons::icon(Icons::Kind::back, kOrange));
+    auto *back = Theme::roundedIconButton("backButton", tr("Back"), Icons::icon(Icons::Kind::back, kOrange));
     back->setIconSize(QSize(24, 24));
     connect(back, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
     pressOnBackKeys(this, back);
     header->addWidget(back);
     header->addSpacing(4);
-    header->addWidget(iconLabel(Icons::icon(Icons::Kind::layers, kOrange, 28), 28));
+    header->addWidget(Theme::iconLabel(Icons::icon(Icons::Kind::layers, kOrange, 28), 28));
     auto *brand = Theme::label("sidebarTitle", QStringLiteral("Orvantis"), Theme::Text::headline);
     brand->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     header->addWidget(brand, 1);
@@ -314,7 +183,7 @@ QWidget *MiningDashboard::buildWalletCard()
     top->addWidget(label, 1);
     auto *badge = Theme::label("walletBalanceBadge", QStringLiteral("OVN"), Theme::Text::small);
     badge->setWordWrap(false);
-    stylePill(badge, kOrange, 20);
+    Theme::stylePill(badge, kOrange, 20);
     top->addWidget(badge);
     loadedLayout->addLayout(top);
     m_walletBalance = Theme::label("walletBalanceAmount", QString(), Theme::Text::headline);
@@ -324,7 +193,7 @@ QWidget *MiningDashboard::buildWalletCard()
     layout->addWidget(m_walletLoaded);
 
     auto *errorText = Theme::label("walletBalanceError", tr("⚠️ Error loading balance"), Theme::Text::body);
-    errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(MiningStyle::kRed.name()));
+    errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(Theme::kRed.name()));
     m_walletError = errorText;
     layout->addWidget(errorText);
     return frame;
@@ -332,7 +201,7 @@ QWidget *MiningDashboard::buildWalletCard()
 
 QWidget *MiningDashboard::buildStatusCard()
 {
-    auto [frame, layout] = titledCard("statusCard", "statusTitle", tr("Mining Status"), 12);
+    auto [frame, layout] = Theme::titledCard("statusCard", "statusTitle", tr("Mining Status"), 12);
     auto row = [&](const char *labelName, const QString &label, QLabel *pill) {
         auto *line = new QHBoxLayout;
         auto *text = Theme::label(labelName, label, Theme::Text::body);
@@ -352,12 +221,12 @@ QWidget *MiningDashboard::buildStatusCard()
 
 QWidget *MiningDashboard::buildQuickActions()
 {
-    auto [frame, layout] = titledCard("quickActions", "quickActionsTitle", tr("Quick Actions"), 10);
-    m_miningButton = actionButton("miningButton", QString(), MiningStyle::kGreen, {});
+    auto [frame, layout] = Theme::titledCard("quickActions", "quickActionsTitle", tr("Quick Actions"), 10);
+    m_miningButton = Theme::actionButton("miningButton", QString(), Theme::kGreen, {});
     setRunning(m_miningButton, false, tr("Start Mining"), tr("Stop Mining"));
     connect(m_miningButton, &QPushButton::clicked, this, &MiningDashboard::_handleMiningToggle);
     layout->addWidget(m_miningButton);
-    auto *check = actionButton("checkCloudflaredButton", tr("Check Cloudflared"), MiningStyle::kBlue,
+    auto *check = Theme::actionButton("checkCloudflaredButton", tr("Check Cloudflared"), Theme::kBlue,
                                Icons::icon(Icons::Kind::refresh, Qt::white, 18));
     connect(check, &QPushButton::clicked, this, [this] { startDetached(m_process.checkCloudflared()); });
     layout->addWidget(check);
@@ -377,7 +246,7 @@ QWidget *MiningDashboard::buildMainArea()
     auto *topBar = new QHBoxLayout;
     topBar->setContentsMargins(16, 16, 24, 8);
     topBar->setSpacing(8);
-    m_menuButton = iconButton("menuButton", tr("Menu"), MiningStyle::icon(Glyph::menu, Qt::white));
+    m_menuButton = Theme::roundedIconButton("menuButton", tr("Menu"), MiningStyle::icon(Glyph::menu, Qt::white));
     m_menuButton->setIconSize(QSize(24, 24));
     connect(m_menuButton, &QToolButton::clicked, this, [this] {
         m_isSidebarVisible = !m_isSidebarVisible;
@@ -402,15 +271,15 @@ QWidget *MiningDashboard::buildMainArea()
 
 QWidget *MiningDashboard::buildCompactBalanceCard()
 {
-    auto *frame = card("compactBalanceCard");
+    auto *frame = Theme::card("compactBalanceCard");
     m_compactCard = frame;
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(14);
-    auto *icon = iconLabel(Icons::icon(Icons::Kind::wallet, kOrange, 24), 24);
+    auto *icon = Theme::iconLabel(Icons::icon(Icons::Kind::wallet, kOrange, 24), 24);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(rgba(kOrange, 38)));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(Theme::rgba(kOrange, 38)));
     layout->addWidget(icon);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
@@ -425,7 +294,7 @@ QWidget *MiningDashboard::buildCompactBalanceCard()
 
 QWidget *MiningDashboard::buildConfiguration()
 {
-    auto [frame, layout] = titledCard("configSection", "configTitle", tr("Cloudflared Configuration"), 12);
+    auto [frame, layout] = Theme::titledCard("configSection", "configTitle", tr("Cloudflared Configuration"), 12);
 
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("urlBox"));
@@ -433,7 +302,7 @@ QWidget *MiningDashboard::buildConfiguration()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 4, 6, 4);
     row->setSpacing(8);
-    row->addWidget(iconLabel(MiningStyle::icon(Glyph::link, QColor(255, 255, 255, 150), 20), 20));
+    row->addWidget(Theme::iconLabel(MiningStyle::icon(Glyph::link, QColor(255, 255, 255, 150), 20), 20));
     m_urlField = new QLineEdit;
     const QString hint = tr("Enter your server URL");
     Theme::name(m_urlField, "urlField", hint);
@@ -441,7 +310,7 @@ QWidget *MiningDashboard::buildConfiguration()
     m_urlField->setStyleSheet(QStringLiteral(
         "QLineEdit { background: transparent; border: none; color: white; font-size: 15px; padding: 8px 0; }"));
     row->addWidget(m_urlField, 1);
-    auto *paste = iconButton("pasteButton", tr("Paste"), MiningStyle::icon(Glyph::paste, kOrange));
+    auto *paste = Theme::roundedIconButton("pasteButton", tr("Paste"), MiningStyle::icon(Glyph::paste, kOrange));
     connect(paste, &QToolButton::clicked, this, &MiningDashboard::_pasteUrl);
     row->addWidget(paste);
     layout->addWidget(box);
@@ -449,11 +318,11 @@ QWidget *MiningDashboard::buildConfiguration()
     auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     m_configButtons = buttons;
     buttons->setSpacing(12);
-    m_serverButton = actionButton("serverButton", QString(), MiningStyle::kGreen, {});
+    m_serverButton = Theme::actionButton("serverButton", QString(), Theme::kGreen, {});
     setRunning(m_serverButton, false, tr("Start Server"), tr("Stop Server"));
     connect(m_serverButton, &QPushButton::clicked, this, &MiningDashboard::_handleServerToggle);
     buttons->addWidget(m_serverButton);
-    auto *checkStatus = actionButton("checkStatusButton", tr("Check Status"), MiningStyle::kBlue,
+    auto *checkStatus = Theme::actionButton("checkStatusButton", tr("Check Status"), Theme::kBlue,
                                      Icons::icon(Icons::Kind::refresh, Qt::white, 18));
     connect(checkStatus, &QPushButton::clicked, this, [this] { startDetached(m_process.checkCloudflared()); });
     buttons->addWidget(checkStatus);
@@ -463,71 +332,14 @@ QWidget *MiningDashboard::buildConfiguration()
 
 QWidget *MiningDashboard::buildTerminal()
 {
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("terminalPanel"));
-    panel->setStyleSheet(QStringLiteral("#terminalPanel { background: #0A0A0A; border: 1px solid #262626; border-radius: 14px; }"));
-    panel->setMinimumHeight(260);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(0);
-
-    auto *header = new QFrame;
-    header->setObjectName(QStringLiteral("terminalHeader"));
-    header->setStyleSheet(QStringLiteral("#terminalHeader { background: #161616; border-top-left-radius: 13px;"
-                                         " border-top-right-radius: 13px; border-bottom: 1px solid #262626; }"));
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(14, 6, 8, 6);
-    headerLayout->setSpacing(8);
-    for (const QColor &color : {QColor(0xFF, 0x5F, 0x57), QColor(0xFE, 0xBC, 0x2E), QColor(0x28, 0xC8, 0x40)})
-        headerLayout->addWidget(dot(color));
-    headerLayout->addSpacing(8);
-    auto *title = Theme::label("terminalTitle", tr("Terminal Output"), Theme::Text::body);
-    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold; color: rgba(255, 255, 255, 200);"));
-    title->setWordWrap(false);
-    headerLayout->addWidget(title, 1);
-    auto *copyAll = iconButton("copyAllButton", tr("Copy all"), Icons::icon(Icons::Kind::copy, Qt::white, 20));
-    connect(copyAll, &QToolButton::clicked, this, [this] { _copyTerminalOutput(m_drawn.terminalOutput); });
-    headerLayout->addWidget(copyAll);
-    auto *clear = iconButton("clearTerminalButton", tr("Clear terminal"), MiningStyle::icon(Glyph::clear, Qt::white, 20));
-    connect(clear, &QToolButton::clicked, this, [this] { m_process.clearTerminal(); });
-    headerLayout->addWidget(clear);
-    layout->addWidget(header);
-
-    auto *urlRow = new QFrame;
-    m_urlRow = urlRow;
-    urlRow->setObjectName(QStringLiteral("urlRow"));
-    urlRow->setStyleSheet(QStringLiteral("#urlRow { background: %1; border-bottom: 1px solid #262626; }")
-                              .arg(rgba(MiningStyle::kBlue, 26)));
-    auto *urlLayout = new QHBoxLayout(urlRow);
-    urlLayout->setContentsMargins(14, 4, 8, 4);
-    urlLayout->setSpacing(8);
-    urlLayout->addWidget(iconLabel(MiningStyle::icon(Glyph::link, MiningStyle::kBlue, 18), 18));
-    m_tunnelUrl = new QLabel;
-    m_tunnelUrl->setObjectName(QStringLiteral("tunnelUrl"));
-    m_tunnelUrl->setFont(MiningStyle::terminalFont(13));
-    m_tunnelUrl->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_tunnelUrl->setTextFormat(Qt::PlainText);
-    m_tunnelUrl->setStyleSheet(QStringLiteral("QLabel { color: #90CAF9; font-size: 13px; }"));
-    m_tunnelUrl->setWordWrap(true);
-    urlLayout->addWidget(m_tunnelUrl, 1);
-    auto *copyUrl = iconButton("copyUrlButton", tr("Copy URL"), Icons::icon(Icons::Kind::copy, MiningStyle::kBlue, 18));
-    connect(copyUrl, &QToolButton::clicked, this, [this] {
+    m_terminal = new TerminalPanel;
+    connect(m_terminal, &TerminalPanel::copyAllClicked, this, [this] { _copyTerminalOutput(m_drawn.terminalOutput); });
+    connect(m_terminal, &TerminalPanel::clearClicked, this, [this] { m_process.clearTerminal(); });
+    connect(m_terminal, &TerminalPanel::copyUrlClicked, this, [this] {
         if (m_drawn.cloudflaredUrl)
             _copyCloudflaredUrl(*m_drawn.cloudflaredUrl);
     });
-    urlLayout->addWidget(copyUrl);
-    layout->addWidget(urlRow);
-
-    m_terminalModel = new TerminalModel(this);
-    m_terminal = new TerminalView;
-    m_terminal->setObjectName(QStringLiteral("terminalList"));
-    m_terminal->setAccessibleName(tr("Terminal Output"));
-    m_terminal->setModel(m_terminalModel);
-    m_terminal->setFrameShape(QFrame::NoFrame);
-    m_terminal->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; padding: 6px 0; }"));
-    m_terminal->viewport()->setAutoFillBackground(false);
-    layout->addWidget(m_terminal, 1);
-    return panel;
+    return m_terminal;
 }
 
 // --- drawing from the holders ---
@@ -541,16 +353,14 @@ void MiningDashboard::showProcessState()
     m_miningBalance->setText(balance);
     m_miningBalance->setAccessibleName(tr("Current Balance %1").arg(balance));
 
-    static_cast<StatusPill *>(m_cloudflaredPill)->setActive(state.isCloudflaredInstalled);
-    static_cast<StatusPill *>(m_serverPill)->setActive(state.isServerRunning);
-    static_cast<StatusPill *>(m_miningPill)->setActive(state.isMining);
+    m_cloudflaredPill->setActive(state.isCloudflaredInstalled);
+    m_serverPill->setActive(state.isServerRunning);
+    m_miningPill->setActive(state.isMining);
     setRunning(m_miningButton, state.isMining, tr("Start Mining"), tr("Stop Mining"));
     setRunning(m_serverButton, state.isServerRunning, tr("Start Server"), tr("Stop Server"));
 
-    m_terminalModel->setLines(state.terminalOutput);
-    m_urlRow->setVisible(state.cloudflaredUrl.has_value());
-    m_tunnelUrl->setText(state.cloudflaredUrl.value_or(QString()));
-    m_tunnelUrl->setAccessibleName(state.cloudflaredUrl.value_or(QString()));
+    m_terminal->setLines(state.terminalOutput);
+    m_terminal->setUrl(state.cloudflaredUrl);
 }
 
 void MiningDashboard::showWalletState()

@@ -13,8 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
-class TerminalModel;
-class TerminalView;
+class StatusPill;
+class TerminalPanel;
 class WalletCubit;
 
 // The mining console: runs and watches the local node server and the tunnel through the shared
@@ -77,16 +77,13 @@ private:
     QWidget *m_walletError = nullptr;
     QLabel *m_walletBalance = nullptr;
 
-    QLabel *m_cloudflaredPill = nullptr;
-    QLabel *m_serverPill = nullptr;
-    QLabel *m_miningPill = nullptr;
+    StatusPill *m_cloudflaredPill = nullptr;
+    StatusPill *m_serverPill = nullptr;
+    StatusPill *m_miningPill = nullptr;
     QPushButton *m_miningButton = nullptr;
 
     QLineEdit *m_urlField = nullptr;
     QPushButton *m_serverButton = nullptr;
 
-    QWidget *m_urlRow = nullptr;
-    QLabel *m_tunnelUrl = nullptr;
-    TerminalModel *m_terminalModel = nullptr;
-    TerminalView *m_terminal = nullptr;
+    TerminalPanel *m_terminal = nullptr;
 };

@@ -4,14 +4,11 @@
 #include <QFont>
 #include <QIcon>
 
-// Fonts, colours and the extra line icons of the mining dashboard. The fonts are taken from the
-// system when present; otherwise the closest family that is installed stands in.
+// Fonts, the terminal's text colour and the extra line icons of the mining dashboard (its signal
+// colours are the theme's). The fonts are taken from the system when present; otherwise the
+// closest family that is installed stands in.
 namespace MiningStyle {
 
-inline const QColor kGreen(0x4C, 0xAF, 0x50);
-inline const QColor kRed(0xF4, 0x43, 0x36);
-inline const QColor kYellow(0xFF, 0xD5, 0x4F);
-inline const QColor kBlue(0x21, 0x96, 0xF3);
 // Ordinary terminal text: white, dimmed.
 inline const QColor kDimmed(255, 255, 255, 179);
 

@@ -1,6 +1,7 @@
 #include "gui/mining/TerminalModel.h"
 
 #include "gui/mining/MiningStyle.h"
+#include "gui/widgets/Theme.h"
 #include "platform/Diag.h"
 
 #include <QFontMetrics>
@@ -138,9 +139,9 @@ TerminalModel::LineKind TerminalModel::kindOf(const QString &line)
 QColor TerminalModel::colorOf(LineKind kind)
 {
     switch (kind) {
-    case LineKind::error: return MiningStyle::kRed;
-    case LineKind::success: return MiningStyle::kGreen;
-    case LineKind::warning: return MiningStyle::kYellow;
+    case LineKind::error: return Theme::kRed;
+    case LineKind::success: return Theme::kGreen;
+    case LineKind::warning: return Theme::kYellow;
     case LineKind::normal: break;
     }
     return MiningStyle::kDimmed;
@@ -200,7 +201,7 @@ void TerminalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     // The prompt sits on the baseline of the text's first line.
     const qreal baseline = textOrigin.y() + 1 + QFontMetricsF(m_textFont).ascent();
     painter->setFont(m_promptFont);
-    painter->setPen(MiningStyle::kGreen);
+    painter->setPen(Theme::kGreen);
     painter->drawText(QPointF(row.left() + kPadX, baseline), QStringLiteral("❯"));
     painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
     layout.draw(painter, textOrigin);

@@ -1,9 +1,11 @@
 #include "gui/widgets/Theme.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,4 +119,88 @@ QWidget *Theme::captioned(const char *objectName, QLineEdit *field)
     layout->addWidget(caption);
     layout->addWidget(field);
     return box;
+}
+
+QString Theme::rgba(const QColor &color, int alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
+}
+
+QFrame *Theme::card(const char *objectName, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(objectName));
+    frame->setStyleSheet(QStringLiteral("#%1 { background: #121212; border: 1px solid #262626; border-radius: 16px; }")
+                             .arg(QLatin1String(objectName)));
+    return frame;
+}
+
+Theme::TitledCard Theme::titledCard(const char *objectName, const char *titleName, const QString &title, int spacing)
+{
+    QFrame *frame = card(objectName);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(spacing);
+    auto *heading = label(titleName, title, Text::body);
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    column->addWidget(heading);
+    return {frame, column};
+}
+
+void Theme::stylePill(QLabel *label, const QColor &color, int height, int leftPadding)
+{
+    label->setFixedHeight(height);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: none; border-radius: %3px;"
+                                        " padding: 0 10px 0 %4px; font-size: 12px; font-weight: bold; }")
+                             .arg(color.name(), rgba(color, 38))
+                             .arg(height / 2)
+                             .arg(leftPadding));
+}
+
+QToolButton *Theme::roundedIconButton(const char *objectName, const QString &tip, const QIcon &icon)
+{
+    auto *button = iconButton(objectName, tip, icon, 20);
+    button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 8px; padding: 5px; }"
+                                         "QToolButton:hover { background: #262626; }"
+                                         "QToolButton:focus { border: 1px solid white; }"));
+    return button;
+}
+
+void Theme::setAction(QPushButton *button, const QString &label, const QColor &color, const QIcon &icon)
+{
+    button->setText(label);
+    button->setAccessibleName(label);
+    button->setIcon(icon);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-size: 15px; font-weight: bold;"
+                                         " padding: 11px 16px; border: 2px solid transparent; border-radius: 10px; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:focus { border: 2px solid white; }")
+                              .arg(color.name(), color.lighter(115).name(), color.darker(120).name()));
+}
+
+QPushButton *Theme::actionButton(const char *objectName, const QString &label, const QColor &color, const QIcon &icon)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(QLatin1String(objectName));
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAction(button, label, color, icon);
+    return button;
+}
+
+QLabel *Theme::dot(const QColor &color)
+{
+    auto *label = new QLabel;
+    label->setFixedSize(12, 12);
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(color.name()));
+    return label;
+}
+
+QLabel *Theme::iconLabel(const QIcon &icon, int size)
+{
+    auto *label = new QLabel;
+    label->setPixmap(icon.pixmap(size, size));
+    return label;
 }
