@@ -20,3 +20,8 @@ QCoro::Task<void> PasskeyCubit::readPasskey()
         publish(QStringList{});
     }
 }
+
+void PasskeyCubit::forget()
+{
+    publish(QStringList{});
+}

@@ -14,6 +14,8 @@ public:
     explicit PasskeyCubit(CredentialStore &credentials, QObject *parent = nullptr);
 
     QCoro::Task<void> readPasskey();
+    // Lets go of the held words at once: a logout took them off this computer.
+    void forget();
 
 private:
     CredentialStore &m_credentials;

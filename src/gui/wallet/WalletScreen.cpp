@@ -1,5 +1,6 @@
 #include "gui/wallet/WalletScreen.h"
 
+#include "accounts/PasskeyCubit.h"
 #include "gui/wallet/ContactsScreen.h"
 #include "gui/wallet/HistoryExportButton.h"
 #include "gui/wallet/HistoryList.h"
@@ -395,11 +396,15 @@ QCoro::Task<void> WalletScreen::_logout()
     ScreenContext &context = m_context;
     const AppContext &app = context.registry.context();
     WalletService &service = m_service;
+    PasskeyCubit &passkey = context.registry.get<PasskeyCubit>();
     lockForLogout(true);
     const Logout::Outcome outcome =
         co_await Logout::run(Logout::steps(app.preferences, app.credentials, app.settings));
-    if (outcome.started)
+    if (outcome.started) {
+        // Nothing of the account stays in memory to be shown again (the wizard's words page).
         service.forgetKeys();
+        passkey.forget();
+    }
     if (!self)
         co_return;
     if (!outcome.started) {

@@ -1,3 +1,4 @@
+#include "accounts/PasskeyCubit.h"
 #include "gui/accounts/CreateWalletScreen.h"
 #include "gui/accounts/LoadWalletScreen.h"
 #include "gui/app/Application.h"
@@ -19,15 +20,19 @@
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
 #include "support/FindNamed.h"
+#include "support/HeldCredentialStore.h"
 #include "support/ServedChain.h"
 #include "support/Standins.h"
 #include "support/WalletFixture.h"
 #include "wallet/WalletCubit.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointingDevice>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QClipboard>
 #include <QtTest>
@@ -82,7 +87,7 @@ struct Window {
         wallet.preferences.setBool(PrefKey::accountCreated, true);
         if (withPassword)
             wallet.preferences.setString(PrefKey::password, PasswordRecord::create(kPassword));
-        app = std::make_unique<Application>(AppContext{wallet.preferences, wallet.credentials, wallet.http, wallet.settings});
+        app = std::make_unique<Application>(AppContext{wallet.preferences, keyring, wallet.http, wallet.settings});
         bar = std::make_unique<BarLog>(messages());
         app->window().resize(1100, 800);
         app->window().show();
@@ -132,6 +137,7 @@ struct Window {
     FakeServer node;
     FakeServer witness;
     WalletFixture wallet;
+    HeldCredentialStore keyring{wallet.credentials};
     Chain blocks;
     std::unique_ptr<Application> app;
     std::unique_ptr<BarLog> bar;
@@ -606,6 +612,43 @@ private slots:
         window.navigator().pushAndRemoveAll(new WalletScreen(window.app->window().context()));
         QTRY_COMPARE(window.screen(), "SendTransactionScreen");
         QCOMPARE(window.find<QLineEdit>("recipientField")->text(), kPayee);
+    }
+
+    // ---- logout
+
+    // The words of the account logged out leave memory with it: the next wizard's words page never
+    // shows them, not even while the keyring is slow to say they are gone.
+    void logoutLeavesNoWordsToShow()
+    {
+        Window window;
+        const QStringList words = QStringLiteral("abandon ability able about above absent absorb abstract absurd abuse "
+                                                 "access accident account accuse achieve acid acoustic acquire across "
+                                                 "act action actor actress actual").split(u' ');
+        runTask(window.keyring.writeList(PrefKey::passkey, words));
+        PasskeyCubit &passkey = window.app->registry().get<PasskeyCubit>();
+        runTask(passkey.readPasskey()); // held since this account's own wizard
+        QCOMPARE(passkey.state().size(), 24);
+        window.unlock();
+        QTRY_VERIFY(window.loaded());
+        QTest::mouseClick(window.find<QAbstractButton>("logoutButton"), Qt::LeftButton);
+        QTRY_COMPARE(window.screen(), "OnboardingScreen");
+        QVERIFY(passkey.state().isEmpty());
+
+        window.keyring.holdReads = true; // an unlock prompt of the keyring stays open
+        const auto paintedWords = [&] {
+            return window.top()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^phraseWord"))).size();
+        };
+        window.navigator().push(new CreateWalletScreen(window.app->window().context()));
+        QCOMPARE(paintedWords(), 0);
+        QTest::keyClicks(window.find<QLineEdit>("passwordField"), kPassword);
+        window.find<QCheckBox>("acknowledgeBox")->setChecked(true);
+        QTest::mouseClick(window.find<QAbstractButton>("createWalletButton"), Qt::LeftButton);
+        QTRY_COMPARE(window.find<QStackedWidget>("wizardPages")->currentIndex(), 1);
+        QCOMPARE(paintedWords(), 0);
+        QVERIFY(window.find("generateButton")->isVisible());
+        window.keyring.holdReads = false;
+        QCoreApplication::processEvents();
+        QCOMPARE(paintedWords(), 0);
     }
 
     void lockPeriodFromTheEnvironment_data()
