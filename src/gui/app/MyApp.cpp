@@ -59,8 +59,11 @@ MyApp::~MyApp()
 
 bool MyApp::isWalletUnlocked() const
 {
-    if (m_lock)
-        return false;
+    return !m_lock && walletOnStack();
+}
+
+bool MyApp::walletOnStack() const
+{
     const QList<QWidget *> screens = m_navigator->screens();
     return std::any_of(screens.cbegin(), screens.cend(),
                        [](QWidget *screen) { return qobject_cast<WalletScreen *>(screen) != nullptr; });
@@ -68,6 +71,13 @@ bool MyApp::isWalletUnlocked() const
 
 void MyApp::screensChanged()
 {
+    // A logout that ended under the lock took the password record with the account: nothing is
+    // left to unlock, so the introduction it ended on shows.
+    if (m_lock && !walletOnStack()) {
+        m_focusBeforeLock = nullptr;
+        unlockWallet();
+        return;
+    }
     const bool unlocked = isWalletUnlocked();
     if (unlocked && !m_unlocked) {
         // The home has made the holder by now, so asking for it starts nothing new.

@@ -45,6 +45,8 @@ signals:
     void walletOpened();
 
 private:
+    // The wallet home is on the stack, locked or not.
+    bool walletOnStack() const;
     void screensChanged();
     void announcePayments(double total);
     // The password screen in place of the screens, which keep what they show and hold.

@@ -651,6 +651,46 @@ private slots:
         QCOMPARE(paintedWords(), 0);
     }
 
+    // A lock that came while a logout ran (a keyring prompt open longer than the lock period) ends
+    // with it: once anything was removed, on the introduction, never on a password screen whose
+    // record went with the account; with nothing removed, the password opens the wallet again.
+    void lockDuringLogout_data()
+    {
+        QTest::addColumn<QList<PrefKey>>("refused");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("everything removed") << QList<PrefKey>{} << "OnboardingScreen";
+        QTest::newRow("the words stayed") << QList<PrefKey>{PrefKey::passkey} << "OnboardingScreen";
+        QTest::newRow("nothing removed") << QList<PrefKey>{PrefKey::privateKey} << "WalletScreen";
+    }
+    void lockDuringLogout()
+    {
+        QFETCH(QList<PrefKey>, refused);
+        QFETCH(QString, after);
+        Window window;
+        window.unlock();
+        QTRY_VERIFY(window.loaded());
+        window.keyring.refuse = refused;
+        window.keyring.holdRemovals = true;
+        QTest::mouseClick(window.find<QAbstractButton>("logoutButton"), Qt::LeftButton);
+        QTRY_COMPARE(window.keyring.waiting, 1);
+        emit window.app->window().findChild<IdleWatcher *>()->idle();
+        QCOMPARE(window.screen(), "PasswordEntryScreen");
+
+        window.keyring.holdRemovals = false;
+        if (after == "OnboardingScreen") {
+            QTRY_COMPARE(window.screen(), "OnboardingScreen");
+            QVERIFY(window.app->window().isAncestorOf(window.top()));
+            QVERIFY(window.top()->isVisible());
+            QCOMPARE(window.navigator().depth(), 1);
+            QVERIFY(!window.wallet.preferences.contains(PrefKey::password));
+        } else {
+            QTRY_COMPARE(window.messages().currentText(), "Logout failed: The keyring is locked");
+            QCOMPARE(window.screen(), "PasswordEntryScreen");
+            window.unlock();
+            QCOMPARE(window.screen(), "WalletScreen");
+        }
+    }
+
     void lockPeriodFromTheEnvironment_data()
     {
         QTest::addColumn<QByteArray>("value");
