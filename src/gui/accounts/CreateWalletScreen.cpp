@@ -14,6 +14,7 @@
 #include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
 #include "gui/widgets/ScreenStack.h"
+#include "gui/widgets/SecretClipboard.h"
 #include "gui/widgets/Spinner.h"
 #include "gui/widgets/Theme.h"
 #include "platform/Async.h"
@@ -245,6 +246,7 @@ QWidget *CreateWalletScreen::buildSecurePage()
     auto *copy = new QPushButton(Icons::icon(Icons::Kind::copy, Qt::black), tr("Copy"));
     Theme::name(copy, "copyButton", tr("Copy"));
     copy->setIconSize(QSize(20, 20));
+    PhraseWordGrid::describeCopyButton(copy);
     copy->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 24px; border-radius: 12px; }"));
     connect(copy, &QPushButton::clicked, this, &CreateWalletScreen::copyPhrase);
     column->addWidget(copy, 0, Qt::AlignLeft);
@@ -453,8 +455,14 @@ void CreateWalletScreen::copyPhrase()
 QCoro::Task<void> CreateWalletScreen::_pasteRecoveryPhrase()
 {
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
-    if (!clipboard || !clipboard->hasText())
+    if (!clipboard || !clipboard->hasText()) {
+        // The phrase copied on the page before went after its time (or with a lock).
+        if (copiedSecretWasCleared())
+            m_context.messages.show(tr("The clipboard no longer holds the phrase (it is cleared after %n seconds).",
+                                       nullptr, int(PhraseWordGrid::kClearAfter.count())),
+                                    MessageBar::Kind::error);
         co_return;
+    }
     // Single spaces only: any other white space stays inside the words.
     const QStringList parts = clipboard->text().split(QLatin1Char(' '));
     if (parts.size() != kWordCount) {

@@ -66,6 +66,7 @@ RecoverySection::RecoverySection(ScreenContext &context, QWidget *parent) : QWid
     m_copyPhraseButton = button("copyButton", tr("Copy"));
     m_copyPhraseButton->setIcon(Icons::icon(Icons::Kind::copy, Qt::black));
     m_copyPhraseButton->setIconSize(QSize(20, 20));
+    PhraseWordGrid::describeCopyButton(m_copyPhraseButton);
     connect(m_copyPhraseButton, &QPushButton::clicked, this, &RecoverySection::copy);
     auto *hide = button("hidePhraseButton", tr("Hide recovery phrase"), true);
     connect(hide, &QPushButton::clicked, this, &RecoverySection::putAway);

@@ -46,9 +46,14 @@ void PhraseWordGrid::clear()
 
 void PhraseWordGrid::copyWords(MessageBar &messages) const
 {
-    constexpr std::chrono::seconds clearAfter(60);
-    copySecret(m_words.join(QLatin1Char(' ')), clearAfter);
-    messages.show(tr("Recovery phrase copied to clipboard. It will be cleared in %n seconds.", nullptr,
-                     int(clearAfter.count())),
-                  MessageBar::Kind::info);
+    copySecret(m_words.join(QLatin1Char(' ')), kClearAfter);
+    messages.show(tr("Recovery phrase copied to clipboard"), MessageBar::Kind::info);
+}
+
+void PhraseWordGrid::describeCopyButton(QWidget *button)
+{
+    const QString hint = tr("The copied phrase is cleared from the clipboard after %n seconds.", nullptr,
+                            int(kClearAfter.count()));
+    button->setToolTip(hint);
+    button->setAccessibleDescription(hint);
 }

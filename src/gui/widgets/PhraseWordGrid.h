@@ -4,6 +4,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <chrono>
+
 class MessageBar;
 class QLabel;
 
@@ -18,8 +20,12 @@ public:
     // Rebuilds the boxes only when the words differ from those shown.
     void setWords(const QStringList &words);
     void clear();
-    // Copies the words as a secret (cleared after 60 s) and says so in the message bar.
+    // Copies the words as a secret (cleared after kClearAfter) and says so in the message bar.
     void copyWords(MessageBar &messages) const;
+    // The copy button tells how long the words stay (tooltip and accessible description): the
+    // message of the copy itself is the short one.
+    static void describeCopyButton(QWidget *button);
+    static constexpr std::chrono::seconds kClearAfter{60};
 
 private:
     QStringList m_words;

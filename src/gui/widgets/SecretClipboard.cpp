@@ -20,10 +20,18 @@ QByteArray &lastCopied()
     return value;
 }
 
+bool &lastCleared()
+{
+    static bool value = false;
+    return value;
+}
+
 void clearIfStill(QClipboard *clipboard, const QByteArray &copied)
 {
-    if (!copied.isEmpty() && fingerprint(clipboard->text()) == copied)
+    if (!copied.isEmpty() && fingerprint(clipboard->text()) == copied) {
         clipboard->clear();
+        lastCleared() = copied == lastCopied();
+    }
 }
 } // namespace
 
@@ -36,6 +44,7 @@ void copySecret(const QString &text, std::chrono::milliseconds clearAfter)
     clipboard->setMimeData(data);
     const bool first = lastCopied().isEmpty();
     lastCopied() = fingerprint(text);
+    lastCleared() = false;
     if (first) // a secret must not outlive the wallet on the clipboard
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, clipboard, &clearCopiedSecret);
     QTimer::singleShot(clearAfter, clipboard, [clipboard, copied = lastCopied()] { clearIfStill(clipboard, copied); });
@@ -44,4 +53,9 @@ void copySecret(const QString &text, std::chrono::milliseconds clearAfter)
 void clearCopiedSecret()
 {
     clearIfStill(QGuiApplication::clipboard(), lastCopied());
+}
+
+bool copiedSecretWasCleared()
+{
+    return lastCleared();
 }

@@ -12,3 +12,7 @@ void copySecret(const QString &text, std::chrono::milliseconds clearAfter = std:
 // Takes the last secret copySecret put on the clipboard off it now, if it is still there
 // (the wallet locks).
 void clearCopiedSecret();
+
+// Whether the wallet took the last secret it copied off the clipboard again (its time was up, the
+// wallet locked), so a paste finds it gone.
+bool copiedSecretWasCleared();

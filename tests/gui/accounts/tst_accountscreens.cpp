@@ -6,6 +6,7 @@
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
 #include "gui/widgets/MessageBar.h"
+#include "gui/widgets/SecretClipboard.h"
 #include "services/KeyFile.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
@@ -39,6 +40,7 @@ const QString kRestoredKey = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1
 
 const QString kProcessFailed = QStringLiteral("Failed to process. Please try again.");
 const QString kInvalidPaste = QStringLiteral("Invalid recovery phrase. Please check and try again.");
+const QString kClearedPaste = QStringLiteral("The clipboard no longer holds the phrase (it is cleared after 60 seconds).");
 const QString kWrongCount = QStringLiteral("Recovery phrase must contain exactly 24 words.");
 const QString kNotAPhrase = QStringLiteral("These words are not a valid recovery phrase. Check their order and spelling.");
 const QString kNotAWord = QStringLiteral("not a recovery word");
@@ -265,7 +267,11 @@ private slots:
         accounts.click("copyButton");
         QVERIFY(QGuiApplication::clipboard()->text() == kWords.join(' '));
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
-        QCOMPARE(accounts.messages().currentText(), "Recovery phrase copied to clipboard. It will be cleared in 60 seconds.");
+        QCOMPARE(accounts.messages().currentText(), "Recovery phrase copied to clipboard");
+        // How long the words stay is the button's to tell.
+        auto *copy = accounts.find<QAbstractButton>("copyButton");
+        QCOMPARE(copy->toolTip(), "The copied phrase is cleared from the clipboard after 60 seconds.");
+        QCOMPARE(copy->accessibleDescription(), copy->toolTip());
         accounts.click("submitButton");
         QCOMPARE(accounts.page(), 2);
 
@@ -424,6 +430,7 @@ private slots:
         QTest::newRow("line breaks") << kWords.join('\n') << false;
         QTest::newRow("two spaces make 25 parts") << doubled.join(' ') << false;
         QTest::newRow("trailing line break") << kWords.join(' ') + '\n' << true;
+        QTest::newRow("the copied phrase cleared since") << QString() << false;
     }
     void pasteOnVerifyPage()
     {
@@ -432,11 +439,17 @@ private slots:
         Accounts accounts;
         accounts.open<CreateWalletScreen>();
         reachVerifyPage(accounts);
-        QGuiApplication::clipboard()->setText(clipboard);
+        if (clipboard.isNull()) { // what the wallet copied went after its time, or with a lock
+            copySecret(kWords.join(' '));
+            clearCopiedSecret();
+        } else {
+            QGuiApplication::clipboard()->setText(clipboard);
+        }
         accounts.click("pasteButton");
 
         if (!filled) {
-            QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), kInvalidPaste, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(accounts.messages().currentText(), clipboard.isNull() ? kClearedPaste : kInvalidPaste,
+                                      15000);
             QCOMPARE(fieldTexts(accounts), QStringList(24, QString()));
             return;
         }

@@ -183,7 +183,9 @@ private slots:
         s.click("copyButton");
         QVERIFY(QGuiApplication::clipboard()->text() == kWords.join(u' '));
         QCOMPARE(QGuiApplication::clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
-        QCOMPARE(s.messages().currentText(), "Recovery phrase copied to clipboard. It will be cleared in 60 seconds.");
+        QCOMPARE(s.messages().currentText(), "Recovery phrase copied to clipboard");
+        QCOMPARE(s.find("copyButton")->toolTip(), "The copied phrase is cleared from the clipboard after 60 seconds.");
+        QCOMPARE(s.find("copyButton")->accessibleDescription(), s.find("copyButton")->toolTip());
         QGuiApplication::clipboard()->clear();
 
         s.click("hidePhraseButton");
