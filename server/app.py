@@ -8,7 +8,8 @@ to it (exec, so signals and the exit code are the binary's own). Extra flags are
 Binary lookup: $ORVAN_DEVNET_BIN, else build/release/devnet/orvan-devnet under the repository
 root, else bin/orvan-devnet beside an installed copy (<prefix>/share/orvan-wallet/server/app.py),
 else orvan-devnet on PATH. Accounts: $ORVAN_ACCOUNTS_FILE (the wallet sets it to the file it
-writes), else server/accounts.json beside this script.
+writes), else server/accounts.json beside this script. Upstream: $ORVAN_UPSTREAM_URL (the wallet
+sets it to its first node), else the first of $ORVAN_NODE_URLS, else the devnet's default.
 """
 
 import os
@@ -55,10 +56,12 @@ def main(argv):
     if not any(a == "--accounts" or a.startswith("--accounts=") for a in args):
         accounts = os.environ.get("ORVAN_ACCOUNTS_FILE") or str(REPO_ROOT / "server" / "accounts.json")
         args += ["--accounts", accounts]
-    # The node forwards to the first node the wallet is pointed at.
+    # The node forwards to the wallet's first node: the one the wallet names (its list as the user
+    # left it in the settings), else the first of ORVAN_NODE_URLS.
     nodes = [u.strip() for u in os.environ.get("ORVAN_NODE_URLS", "").split(",") if u.strip()]
-    if nodes and not any(a == "--upstream" or a.startswith("--upstream=") for a in args):
-        args += ["--upstream", nodes[0]]
+    upstream = os.environ.get("ORVAN_UPSTREAM_URL", "").strip() or (nodes[0] if nodes else "")
+    if upstream and not any(a == "--upstream" or a.startswith("--upstream=") for a in args):
+        args += ["--upstream", upstream]
     sys.stdout.flush()
     try:
         os.execv(binary, [binary, "node", *args])

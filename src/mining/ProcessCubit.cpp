@@ -214,6 +214,8 @@ QCoro::Task<std::unique_ptr<ProcessManager>> ProcessCubit::createServerProcess(
 {
     ProcessManager::Options processes = m_options.processes;
     processes.workingDirectory = m_options.serverFolder.isEmpty() ? defaultServerFolder() : m_options.serverFolder;
+    if (const QString upstream = m_options.upstream ? m_options.upstream() : QString(); !upstream.isEmpty())
+        processes.environment.insert(QStringLiteral("ORVAN_UPSTREAM_URL"), upstream);
     auto manager = std::make_unique<ProcessManager>(std::move(onOutput), std::move(onError), std::move(onExit),
                                                     processes);
     const QString program = _pythonProgram();

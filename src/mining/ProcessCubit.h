@@ -14,6 +14,7 @@
 #include <chrono>
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <memory>
 
 // The pattern of the tunnel's public URL under `domain` ("https://name.trycloudflare.com"), tolerant
@@ -46,6 +47,9 @@ public:
         // Where the node server is started, so that "./server/app.py" names its script.
         // Empty: defaultServerFolder().
         QString serverFolder;
+        // The node the started node forwards to: the wallet's first node, asked at each start
+        // (the list can change meanwhile). Empty or unset: server/app.py's own choice.
+        std::function<QString()> upstream;
         ProcessManager::Options processes;
     };
 

@@ -66,6 +66,12 @@ QCoro::Task<void> ProcessManager::start(QString executable, QStringList argument
         process->setStandardInputFile(QProcess::nullDevice());
         if (!m_options.workingDirectory.isEmpty())
             process->setWorkingDirectory(m_options.workingDirectory);
+        if (!m_options.environment.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (auto it = m_options.environment.cbegin(); it != m_options.environment.cend(); ++it)
+                environment.insert(it.key(), it.value());
+            process->setProcessEnvironment(environment);
+        }
         m_stdoutDecoder = std::make_unique<StrictUtf8Decoder>();
         m_stderrDecoder = std::make_unique<StrictUtf8Decoder>();
         m_delivering = false;

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ public:
         PortCleaner::Method portMethod = PortCleaner::defaultMethod();
         // The child's working directory; empty: the wallet's own.
         QString workingDirectory;
+        // Set for the child on top of the wallet's own environment.
+        QHash<QString, QString> environment;
     };
 
     // onOutput: standard-output pieces and the clean-up's lines; onError: standard-error pieces

@@ -416,6 +416,47 @@ private slots:
         QCOMPARE(ProcessCubit::defaultServerFolder(), QString());
     }
 
+    // The real server/app.py hands the node its upstream: the node the wallet names, else the first
+    // of ORVAN_NODE_URLS, else none (the devnet's own default). The devnet here is a stand-in that
+    // tells how it was called.
+    void serverForwardsToTheWalletsFirstNode_data()
+    {
+        QTest::addColumn<QString>("walletFirst");
+        QTest::addColumn<QByteArray>("environmentNodes");
+        QTest::addColumn<QString>("upstream");
+        QTest::newRow("the wallet's first node") << "http://127.0.0.1:47111" << QByteArray("http://127.0.0.1:47101")
+                                                 << "http://127.0.0.1:47111";
+        QTest::newRow("none from the wallet: the environment's") << "" << QByteArray(" http://127.0.0.1:47102 ,x")
+                                                                 << "http://127.0.0.1:47102";
+        QTest::newRow("neither") << "" << QByteArray() << "";
+    }
+    void serverForwardsToTheWalletsFirstNode()
+    {
+        QFETCH(QString, walletFirst);
+        QFETCH(QByteArray, environmentNodes);
+        QFETCH(QString, upstream);
+        QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        if (python.isEmpty())
+            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        m_bin->remove(QStringLiteral("python"));
+        QVERIFY(QFile::link(python, m_bin->path() + QStringLiteral("/python")));
+        m_bin->add(QStringLiteral("python"), QStringLiteral("orvan-devnet"));
+        m_env->set("ORVAN_DEVNET_BIN", QFile::encodeName(m_bin->path() + QStringLiteral("/orvan-devnet")));
+        m_env->set("ORVAN_ACCOUNTS_FILE", QFile::encodeName(file("accounts.json")));
+        m_env->set("ORVAN_NODE_URLS", environmentNodes);
+        ProcessCubit::Options given = options();
+        given.serverFolder = QDir::cleanPath(QStringLiteral(ORVAN_MINING_STANDINS "/../../.."));
+        given.upstream = [walletFirst] { return walletFirst; };
+        ProcessCubit cubit(given);
+
+        runTask(cubit.startServer(QStringLiteral("u")));
+        const QString called = QStringLiteral("📤 Server: orvan-devnet [node] [--url] [u] [--accounts] [%1]%2\n")
+                                   .arg(file("accounts.json"),
+                                        upstream.isEmpty() ? QString() : QStringLiteral(" [--upstream] [%1]").arg(upstream));
+        QTRY_VERIFY2(lines(cubit).contains(called), qPrintable(lines(cubit).join(u'|')));
+        runTask(cubit.stopServer());
+    }
+
     void serverThatCannotStart()
     {
         m_bin->remove(QStringLiteral("python"));

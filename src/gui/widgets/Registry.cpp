@@ -51,6 +51,8 @@ ProcessCubit &Registry::get<ProcessCubit>()
     return lazy(m_process, [this] {
         ProcessCubit::Options options;
         options.tunnelDomain = m_context.settings.tunnelDomain;
+        // The node forwards to the wallet's own first node, as the list stands at the start.
+        options.upstream = [this] { return get<WalletService>().nodes().chosen().value(0); };
         return std::make_unique<ProcessCubit>(options);
     });
 }

@@ -6,6 +6,7 @@
 #include "gui/widgets/MessageBar.h"
 #include "mining/ProcessCubit.h"
 #include "platform/Paths.h"
+#include "services/WalletService.h"
 #include "support/FakeServer.h"
 #include "support/FindNamed.h"
 #include "support/Standins.h"
@@ -291,6 +292,54 @@ private slots:
         toggle->click();
         QTRY_COMPARE(toggle->text(), start);
         QCOMPARE(window.text(qPrintable(pill)), "Inactive");
+    }
+
+    // The started node forwards to the wallet's first node as the settings left the list, through
+    // the real server/app.py; the devnet is a stand-in that tells how it was called.
+    void serverForwardsToTheFirstNodeOfTheSettings_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("the list as it came") << false;
+        QTest::newRow("a node added and moved first") << true;
+    }
+    void serverForwardsToTheFirstNodeOfTheSettings()
+    {
+        QFETCH(bool, edited);
+        if (!port5000IsFree())
+            QSKIP("another program listens on port 5000");
+        Window window({QStringLiteral("cloudflared")});
+        QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        if (python.isEmpty())
+            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY(QFile::link(python, window.bin.path() + QStringLiteral("/python")));
+        window.bin.add(QStringLiteral("python"), QStringLiteral("orvan-devnet"));
+        window.env.set("ORVAN_DEVNET_BIN", QFile::encodeName(window.bin.path() + QStringLiteral("/orvan-devnet")));
+        window.env.set("ORVAN_ACCOUNTS_FILE", QFile::encodeName(window.home.filePath(QStringLiteral("accounts.json"))));
+        window.env.set("ORVAN_NODE_URLS", "http://127.0.0.1:47101"); // the start's list, not the wallet's now
+        const auto back = qScopeGuard([previous = QDir::currentPath()] { QDir::setCurrent(previous); });
+        QVERIFY(QDir::setCurrent(QStringLiteral(ORVAN_MINING_STANDINS "/../../.."))); // the source tree
+        const QString added = QStringLiteral("http://127.0.0.1:47111");
+        if (edited) {
+            WalletService &service = window.app->registry().get<WalletService>();
+            QCOMPARE(service.addNode(added), NodeList::Edit::done);
+            QCOMPARE(service.moveNode(added, -1), NodeList::Edit::done);
+        }
+        window.open();
+        QTRY_VERIFY(window.checked());
+        window.find<QLineEdit>("urlField")->setText(QStringLiteral("http://127.0.0.1:8000"));
+        auto *server = window.find<QAbstractButton>("serverButton");
+        server->click();
+        const QString upstream = QStringLiteral(" [--upstream] [%1]\n").arg(edited ? added : window.node.url());
+        const auto called = [&] {
+            for (const QString &line : window.lines())
+                if (line.startsWith(QStringLiteral("📤 Server: orvan-devnet [node] [--url] [http://127.0.0.1:8000]")))
+                    return line;
+            return QString();
+        };
+        QTRY_VERIFY(!called().isEmpty());
+        QVERIFY2(called().endsWith(upstream), qPrintable(called()));
+        server->click();
+        QTRY_VERIFY(!window.process().state().isServerRunning);
     }
 
     void colourByWords_data()
