@@ -1,14 +1,61 @@
 #include "platform/Diag.h"
 
 #include <QList>
+#include <QMutex>
+#include <QStringList>
 
 #include <cstdio>
+#include <deque>
+#include <mutex>
 
 namespace {
 DiagObserver &observer()
 {
     static DiagObserver instance;
     return instance;
+}
+
+// Bounded, so a chatty node or a long run costs a fixed amount of memory. Lines come from the
+// HTTP workers and the chain's parse threads as well as the UI thread.
+struct RecentLines {
+    QMutex mutex;
+    std::deque<QString> lines;
+};
+
+RecentLines &recent()
+{
+    static RecentLines instance;
+    return instance;
+}
+
+void keep(const QString &line)
+{
+    RecentLines &kept = recent();
+    const QMutexLocker lock(&kept.mutex);
+    kept.lines.push_back(line.left(kRecentLineLength));
+    while (kept.lines.size() > std::size_t(kRecentLines))
+        kept.lines.pop_front();
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+const char *levelName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "debug";
+    case QtInfoMsg: return "info";
+    case QtWarningMsg: return "warning";
+    case QtCriticalMsg: return "critical";
+    case QtFatalMsg: return "fatal";
+    }
+    return "message";
+}
+
+void keepQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    keep(QStringLiteral("Qt %1: %2").arg(QLatin1String(levelName(type)), escapeControls(message)));
+    if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 // Characters that can move a terminal's cursor, start an escape sequence or reorder the text
@@ -52,6 +99,7 @@ void diag(const QString &line)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    keep(safe);
     if (observer())
         observer()(safe);
 }
@@ -61,4 +109,17 @@ DiagObserver setDiagObserver(DiagObserver next)
     DiagObserver previous = std::move(observer());
     observer() = std::move(next);
     return previous;
+}
+
+QStringList recentDiagnostics()
+{
+    RecentLines &kept = recent();
+    const QMutexLocker lock(&kept.mutex);
+    return QStringList(kept.lines.cbegin(), kept.lines.cend());
+}
+
+void keepQtMessages()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousHandler = qInstallMessageHandler(keepQtMessage); });
 }

@@ -186,6 +186,30 @@ private slots:
         QVERIFY(!hasControls(QString::fromUtf8(out.chopped(1))));
     }
 
+    // The report keeps a bounded tail: the newest lines, Qt's messages among them, each cut to
+    // its bound, while the handler installed before still gets every message.
+    void recentLinesBounded()
+    {
+        static QStringList passedOn;
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { passedOn.append(message); });
+        keepQtMessages();
+        keepQtMessages(); // a second call does not wrap the handler twice
+        standardOutputOf([] {
+            for (int i = 0; i < kRecentLines + 20; ++i)
+                diag(QStringLiteral("line %1").arg(i));
+            qWarning("a warning \x1b[2J from Qt");
+            diag(QString(kRecentLineLength + 50, u'x'));
+        });
+        const QStringList recent = recentDiagnostics();
+        QCOMPARE(recent.size(), kRecentLines);
+        QCOMPARE(recent.first(), QStringLiteral("line 22"));
+        QCOMPARE(recent.at(recent.size() - 2), QStringLiteral("Qt warning: a warning \\x1b[2J from Qt"));
+        QCOMPARE(recent.last(), QString(kRecentLineLength, u'x'));
+        QCOMPARE(passedOn, QStringList{QStringLiteral("a warning \x1b[2J from Qt")});
+        qInstallMessageHandler(before);
+    }
+
     // Last: the process stays undumpable afterwards.
     void coreDumpsDisabled()
     {
