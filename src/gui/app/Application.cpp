@@ -37,6 +37,8 @@ void registerPlatformPlugins(const PreferenceStore &preferences)
 Application::Application(AppContext context)
 {
     PreferenceStore &preferences = context.preferences;
+    // Qt's own warnings join the recent lines the diagnostics report.
+    keepQtMessages();
     // Before anything can make a request.
     applyStartProxy(context.http, preferences, context.credentials, context.settings.proxyFromEnvironment);
     m_language = Language::install(preferences);

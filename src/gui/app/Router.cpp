@@ -4,6 +4,7 @@
 #include "gui/accounts/CreateWalletScreen.h"
 #include "gui/accounts/LoadWalletScreen.h"
 #include "gui/accounts/PasswordEntryScreen.h"
+#include "gui/app/DiagnosticsReport.h"
 #include "gui/app/Navigator.h"
 #include "gui/mining/MiningDashboard.h"
 #include "gui/onboarding/MainMenuScreen.h"
@@ -11,10 +12,14 @@
 #include "gui/settings/NetworkSettingsScreen.h"
 #include "gui/settings/SettingsScreen.h"
 #include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/DiagnosticsButtons.h"
 #include "gui/widgets/ScreenContext.h"
 
 Router::Router(Navigator &navigator, ScreenContext &context, QObject *parent)
-    : QObject(parent), m_navigator(navigator), m_context(context)
+    : QObject(parent),
+      m_navigator(navigator),
+      m_context(context),
+      m_diagnostics(new DiagnosticsReport(context.registry, context.messages, this))
 {
     connect(&navigator, &Navigator::screenAdded, this, &Router::route);
 }
@@ -22,6 +27,8 @@ Router::Router(Navigator &navigator, ScreenContext &context, QObject *parent)
 void Router::route(QWidget *screen)
 {
     // Each connection ends with its screen, so the screen a slot names is alive when it runs.
+    for (DiagnosticsButtons *buttons : screen->findChildren<DiagnosticsButtons *>())
+        m_diagnostics->answer(*buttons);
     if (auto *menu = qobject_cast<MainMenuScreen *>(screen)) {
         connect(menu, &MainMenuScreen::openCreateWallet, this,
                 [this] { m_navigator.push(new CreateWalletScreen(m_context)); });

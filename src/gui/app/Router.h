@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class DiagnosticsReport;
 class Navigator;
 class QWidget;
 struct ScreenContext;
@@ -19,4 +20,5 @@ private:
 
     Navigator &m_navigator;
     ScreenContext &m_context;
+    DiagnosticsReport *m_diagnostics;
 };

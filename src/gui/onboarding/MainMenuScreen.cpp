@@ -1,5 +1,6 @@
 #include "gui/onboarding/MainMenuScreen.h"
 
+#include "gui/widgets/DiagnosticsButtons.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
@@ -75,6 +76,15 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
                             .arg(QLatin1String(Theme::kPrimary)));
     connect(exit, &QPushButton::clicked, this, &MainMenuScreen::exit);
     column->addWidget(exit);
+    column->addSpacing(24);
+    // For asking for help before any account exists (a node or proxy that does not answer).
+    auto *diagnostics = new DiagnosticsButtons(true, columnWidget);
+    for (QPushButton *button : {diagnostics->copyButton(), diagnostics->saveButton()})
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #BDBDBD; border: none;"
+                                             " font-size: 14px; padding: 6px 10px; text-decoration: underline; }"
+                                             "QPushButton:hover { color: white; }"
+                                             "QPushButton:focus { border: 1px solid white; border-radius: 6px; }"));
+    column->addWidget(diagnostics);
     column->addStretch();
 }
 

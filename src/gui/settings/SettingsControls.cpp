@@ -37,9 +37,14 @@ QPushButton *SettingsControls::button(const char *objectName, const QString &lab
 {
     auto *result = new QPushButton(label);
     Theme::name(result, objectName, label);
-    result->setCursor(Qt::PointingHandCursor);
-    result->setStyleSheet(quiet ? kQuietButtonStyle : kButtonStyle);
+    dress(result, quiet);
     return result;
+}
+
+void SettingsControls::dress(QPushButton *button, bool quiet)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(quiet ? kQuietButtonStyle : kButtonStyle);
 }
 
 QLabel *SettingsControls::muted(const char *objectName, const QString &text)

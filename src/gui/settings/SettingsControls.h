@@ -18,6 +18,8 @@ namespace SettingsControls {
 QLineEdit *passwordField(const char *objectName, const QString &hint);
 // `quiet`: outlined, for the step back (Cancel, Hide).
 QPushButton *button(const char *objectName, const QString &label, bool quiet = false);
+// The same look for a button made elsewhere (a shared widget's).
+void dress(QPushButton *button, bool quiet = false);
 QLabel *muted(const char *objectName, const QString &text);
 // setText, unlike clear, also drops the field's undo history.
 void wipe(QLineEdit *field);

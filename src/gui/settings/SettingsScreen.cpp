@@ -1,6 +1,7 @@
 #include "gui/settings/SettingsScreen.h"
 
 #include "gui/settings/AutoLockSection.h"
+#include "gui/settings/DiagnosticsSection.h"
 #include "gui/settings/LanguageSection.h"
 #include "gui/settings/NetworkSection.h"
 #include "gui/settings/NodeListSection.h"
@@ -45,6 +46,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent) : QWidge
     addSection(tr("Network"), new NetworkSection(m_context));
     addSection(tr("Auto-lock"), new AutoLockSection(m_context));
     addSection(tr("Language"), new LanguageSection(m_context));
+    addSection(tr("Diagnostics"), new DiagnosticsSection);
 }
 
 void SettingsScreen::addSection(const QString &title, QWidget *body)

@@ -92,3 +92,15 @@ WalletService &Registry::get<WalletService>()
 {
     return get<WalletCubit>().walletService();
 }
+
+template<>
+ProcessCubit *Registry::ifMade<ProcessCubit>()
+{
+    return m_process.get();
+}
+
+template<>
+WalletService *Registry::ifMade<WalletService>()
+{
+    return m_wallet ? &m_wallet->walletService() : nullptr;
+}

@@ -36,6 +36,10 @@ public:
 
     template<class Holder>
     Holder &get();
+    // The holder when an earlier lookup made it, else null; makes nothing (a report about the
+    // run must not start the wallet's service or the mining control).
+    template<class Holder>
+    Holder *ifMade();
 
     const AppContext &context() const { return m_context; }
 
@@ -58,3 +62,5 @@ template<> WalletCubit &Registry::get<WalletCubit>();
 template<> LocalPassword &Registry::get<LocalPassword>();
 // The one WalletService, which lives with its holder (made with it at the first lookup of either).
 template<> WalletService &Registry::get<WalletService>();
+template<> ProcessCubit *Registry::ifMade<ProcessCubit>();
+template<> WalletService *Registry::ifMade<WalletService>();

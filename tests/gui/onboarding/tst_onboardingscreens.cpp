@@ -8,13 +8,17 @@
 #include "gui/onboarding/OnboardingPage.h"
 #include "gui/onboarding/OnboardingScreen.h"
 #include "gui/wallet/ReceiveScreen.h"
+#include "gui/widgets/DiagnosticsButtons.h"
 #include "gui/widgets/FadeSlideEffect.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/MessageBar.h"
 #include "gui/widgets/PageSwiper.h"
 #include "gui/widgets/QrCodeView.h"
 #include "gui/widgets/Registry.h"
+#include "mining/ProcessCubit.h"
+#include "platform/ProxySetting.h"
 #include "services/PasswordRecord.h"
+#include "services/WalletService.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
 #include "support/FindNamed.h"
@@ -223,6 +227,43 @@ private slots:
         QCOMPARE(window.navigator().depth(), depth);
         if (olderMenu)
             QCOMPARE(window.top(), first);
+    }
+
+    // Before any account the menu hands out the report too, without making the wallet's
+    // service or the mining control for it; the proxy's user and password stay out, and the
+    // saved file is its owner's alone.
+    void menuDiagnostics()
+    {
+        Window window(false);
+        ProxyChoice{ProxyChoice::Kind::socks5, QStringLiteral("127.0.0.1"), 1080, QStringLiteral("menu-proxy-user")}
+            .store(window.preferences());
+        runTask(window.wallet.credentials.write(PrefKey::proxyPassword, QStringLiteral("menu proxy password")));
+        window.button("skipButton")->click();
+        QCOMPARE(window.screen(), "MainMenuScreen");
+
+        window.button("copyDiagnosticsButton")->click();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY(copied.startsWith("Orvan Wallet diagnostics\n"));
+        QVERIFY(copied.contains("account created: no\n"));
+        QVERIFY(copied.contains("[Nodes]\nthe wallet has not read any node in this run\n"));
+        QVERIFY(copied.contains("[Mining]\nnot opened in this run\n"));
+        QVERIFY(copied.contains("proxy: SOCKS5\nproxy host: 127.0.0.1\nproxy port: 1080\nproxy user: set\n"));
+        QVERIFY(!copied.contains("menu-proxy-user"));
+        QVERIFY(!copied.contains("menu proxy password"));
+        QVERIFY(!window.app->registry().ifMade<WalletService>());
+        QVERIFY(!window.app->registry().ifMade<ProcessCubit>());
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath("menu-report.txt");
+        window.top()->findChild<DiagnosticsButtons *>()->setPathPicker([&](QWidget *, const QString &) { return path; });
+        window.button("saveDiagnosticsButton")->click();
+        QCOMPARE(window.messages().currentText(), "Diagnostics saved to " + QDir::toNativeSeparators(path));
+        QFile saved(path);
+        // Owner-only: the user's own bits are the owner's, as the test runs as the owner.
+        QCOMPARE(saved.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                          QFileDevice::WriteUser);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("Orvan Wallet diagnostics\n"));
     }
 
     // ---- password screens

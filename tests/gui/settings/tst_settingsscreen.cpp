@@ -3,10 +3,13 @@
 #include "gui/app/MyApp.h"
 #include "gui/app/Navigator.h"
 #include "gui/wallet/WalletScreen.h"
+#include "gui/widgets/DiagnosticsButtons.h"
 #include "gui/widgets/IdleWatcher.h"
+#include "gui/widgets/Registry.h"
 #include "gui/widgets/MessageBar.h"
 #include "platform/ProxySetting.h"
 #include "services/PasswordRecord.h"
+#include "services/WalletService.h"
 #include "support/DiagCapture.h"
 #include "support/FakeServer.h"
 #include "support/FindNamed.h"
@@ -21,6 +24,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -133,6 +138,12 @@ struct SettingsWindow {
     KeychainCredentialStore keyring{QStringLiteral("OrvanWalletSettingsTest")};
     std::unique_ptr<Application> app;
 };
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
 
 QStringList numbered(const QStringList &words)
 {
@@ -469,6 +480,93 @@ private slots:
         s.openSettings();
         QVERIFY(!s.find<QComboBox>("proxyChoice")->isEnabled());
         QVERIFY(s.find("proxyNote")->isVisible());
+    }
+
+    // Every secret the wallet knows is in place: the account's key and words in the real
+    // keyring (shown once on this screen), the local password, a SOCKS5 proxy with a user and
+    // a password, a node URL with a user and a password; the recent lines name the address.
+    // The report, copied or saved, holds none of them and the address only shortened; the
+    // file is its owner's alone, also when it replaces a wider one.
+    void diagnosticsHoldNoSecret()
+    {
+        const QString address = QStringLiteral("c0ffee") + QString(52, u'4') + QStringLiteral("beef42");
+        const QString shortAddress = QString::fromUtf8("c0ffee…beef42");
+        const QString proxyUser = QStringLiteral("proxy-user-name");
+        SettingsWindow s;
+        s.node.get("/nodes", 200, R"({"nodes":[]})");
+        const QString nodeWithCredentials =
+            QString(s.node.url()).replace(QStringLiteral("://"), QStringLiteral("://node-user:node-pass@"));
+        s.wallet.preferences.setString(PrefKey::publicKey, address);
+        s.wallet.preferences.setStringList(PrefKey::chosenNodes, {nodeWithCredentials});
+        s.start();
+        WalletService &service = s.app->registry().get<WalletService>();
+        QTRY_COMPARE(service.nodeOutcome(nodeWithCredentials).kind, NodeOutcome::Kind::answered);
+        diag(QStringLiteral("Reading the chain of ") + address);
+        qWarning("Node answered for %s", qPrintable(address));
+
+        s.openSettings();
+        s.click("showPhraseButton");
+        s.type("phrasePasswordField", kPassword);
+        s.click("phraseShowButton");
+        QTRY_COMPARE(s.shownWords().size(), 24);
+        auto *box = s.find<QComboBox>("proxyChoice");
+        const int socks = box->findText("SOCKS5 proxy");
+        box->setCurrentIndex(socks);
+        emit box->activated(socks);
+        s.type("proxyHostField", "proxy.example");
+        s.type("proxyPortField", "1080");
+        s.type("proxyUserField", proxyUser);
+        s.type("proxyPasswordField", kProxyPassword);
+        s.click("proxyApplyButton");
+        QTRY_COMPARE(s.messages().currentText(), "Requests now go through proxy.example:1080.");
+        s.messages().withdraw(s.messages().currentText());
+
+        QGuiApplication::clipboard()->clear();
+        s.click("copyDiagnosticsButton");
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat("x-kde-passwordManagerHint"));
+        QCOMPARE(s.messages().currentText(), "Diagnostics copied. Nothing secret is in them; addresses are shortened.");
+        s.messages().withdraw(s.messages().currentText());
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("report.txt"));
+        QFile stale(path);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("older report");
+        stale.close();
+        QVERIFY(stale.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                     QFileDevice::ReadOther));
+        s.navigator().top()->findChild<DiagnosticsButtons *>()->setPathPicker(
+            [&](QWidget *, const QString &suggested) {
+                return suggested.endsWith(QStringLiteral(".txt")) ? path : QString();
+            });
+        s.click("saveDiagnosticsButton");
+        QCOMPARE(s.messages().currentText(), "Diagnostics saved to " + QDir::toNativeSeparators(path));
+        QCOMPARE(modeOf(path), 0600);
+        QFile savedFile(path);
+        QVERIFY(savedFile.open(QIODevice::ReadOnly));
+        const QString saved = QString::fromUtf8(savedFile.readAll());
+
+        const QString record = s.wallet.preferences.string(PrefKey::password).value_or(QString());
+        QVERIFY(!record.isEmpty());
+        QStringList secrets{WalletFixture::kPrivateKey, WalletFixture::kPrivateKey.mid(6, 52), kPassword, record, record.right(24),
+                            kProxyPassword, proxyUser, QStringLiteral("node-user"), QStringLiteral("node-pass"),
+                            address, address.mid(6, 52)};
+        for (qsizetype i = 0; i + 3 <= kWords.size(); ++i)
+            secrets << kWords.mid(i, 3).join(u' ');
+        for (const QString &report : {copied, saved}) {
+            QVERIFY(report.startsWith(QStringLiteral("Orvan Wallet diagnostics\nVersion: ")));
+            for (const QString &secret : secrets)
+                QVERIFY2(!report.contains(secret, Qt::CaseInsensitive), "a secret reached the diagnostics");
+            QVERIFY(report.contains(QStringLiteral("account address: ") + shortAddress + u'\n'));
+            QVERIFY(report.contains(QStringLiteral("Reading the chain of ") + shortAddress + u'\n'));
+            QVERIFY(report.contains(QStringLiteral("Qt warning: Node answered for ") + shortAddress + u'\n'));
+            QVERIFY(report.contains(QStringLiteral("local password: set\n")));
+            QVERIFY(report.contains(QStringLiteral("proxy: SOCKS5\nproxy host: proxy.example\nproxy port: 1080\n"
+                                                   "proxy user: set\n")));
+            QVERIFY(report.contains(s.node.url() + QStringLiteral(" (chosen): answered 200")));
+        }
+        runTask(s.keyring.remove(PrefKey::proxyPassword));
     }
 
 private:
