@@ -252,6 +252,7 @@ private slots:
         QVERIFY(!copied.contains("menu proxy password"));
         QVERIFY(!window.app->registry().ifMade<WalletService>());
         QVERIFY(!window.app->registry().ifMade<ProcessCubit>());
+        window.messages().withdraw(window.messages().currentText());
 
         QTemporaryDir folder;
         const QString path = folder.filePath("menu-report.txt");
