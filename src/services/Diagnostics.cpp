@@ -159,8 +159,11 @@ QStringList nodes(const NodeList &nodes)
         QString line = QStringLiteral("%1 (%2): %3")
                            .arg(url, nodes.isChosen(url) ? QStringLiteral("chosen") : QStringLiteral("learned"),
                                 outcomeText(nodes.outcome(url)));
-        if (const std::optional<ChainTip> tip = nodes.tip(url))
-            line += QStringLiteral("; tip %1 blocks, %2").arg(tip->length).arg(QString::fromLatin1(tip->hash));
+        if (const std::optional<ChainTip> tip = nodes.tip(url)) {
+            line += QStringLiteral("; tip %1 blocks").arg(tip->length);
+            if (!tip->hash.isEmpty())
+                line += QStringLiteral(", last hash ") + QString::fromLatin1(tip->hash);
+        }
         out.append(line);
     }
     if (const std::optional<ChainSource> last = nodes.lastChain())
