@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
@@ -92,9 +93,17 @@ QString escapeControls(const QString &text)
     return out;
 }
 
+QString withoutUrlCredentials(const QString &text)
+{
+    // Greedy to the last "@" before the path: a raw "@" in a password stays inside what goes.
+    static const QRegularExpression credentials(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s]*@"));
+    QString out = text;
+    return out.replace(credentials, QStringLiteral("\\1"));
+}
+
 void diag(const QString &line)
 {
-    const QString safe = escapeControls(line);
+    const QString safe = escapeControls(withoutUrlCredentials(line));
     const QByteArray bytes = safe.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fputc('\n', stdout);

@@ -6,13 +6,18 @@
 #include <functional>
 
 // Writes one plain diagnostic line to standard output and flushes it, its control and
-// bidirectional characters escaped (escapeControls), so text from outside cannot drive the terminal.
+// bidirectional characters escaped (escapeControls), so text from outside cannot drive the terminal,
+// and the user:password of any URL in it dropped (withoutUrlCredentials): node and proxy URLs may
+// carry a login.
 // Never pass a private key, a recovery word or a password through here.
 void diag(const QString &line);
 
 // `text` with C0/C1 controls written as \xNN (\n, \r, \t for those three) and the
 // bidirectional controls as \uNNNN; everything else as it is.
 QString escapeControls(const QString &text);
+
+// `text` with the user information ("user:password@") of every URL in it removed.
+QString withoutUrlCredentials(const QString &text);
 
 // The last kRecentLines lines written through diag() or, once keepQtMessages() ran, through Qt's
 // qDebug/qInfo/qWarning/qCritical, oldest first, each as written (escaped) and cut to

@@ -1,5 +1,6 @@
 #include "services/Diagnostics.h"
 
+#include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ProxySetting.h"
 #include "services/NodeList.h"
@@ -103,11 +104,9 @@ QString shortened(const QString &text)
 
 QString redacted(const QString &line)
 {
-    // Greedy to the last "@" before the path: a raw "@" in a password stays inside what goes.
-    static const QRegularExpression credentials(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^/\\s]*@"));
     static const QRegularExpression hex(QStringLiteral("[0-9A-Fa-f]{24,}"));
-    QString out = line;
-    out.replace(credentials, QStringLiteral("\\1"));
+    // Qt's own messages among the recent lines did not pass through diag().
+    QString out = withoutUrlCredentials(line);
     for (qsizetype from = 0;;) {
         const QRegularExpressionMatch match = hex.match(out, from);
         if (!match.hasMatch())

@@ -171,6 +171,10 @@ private slots:
                                             << QStringLiteral("\\u2066x\\u2069\\u200e\\u200f\\u061c");
         QTest::newRow("C1 control sequence introducer") << QString::fromUtf16(u"x\u009B31m")
                                                         << QStringLiteral("x\\x9b31m");
+        QTest::newRow("node login dropped") << QStringLiteral("from http://node-user:node-pass@127.0.0.1:1/nodes")
+                                            << QStringLiteral("from http://127.0.0.1:1/nodes");
+        QTest::newRow("proxy login dropped") << QStringLiteral("via socks5://u:p@ss@proxy:1080 ok")
+                                             << QStringLiteral("via socks5://proxy:1080 ok");
         QTest::newRow("plain text kept") << QString::fromUtf16(u"Grüße, 東京 \\x1b")
                                          << QString::fromUtf16(u"Grüße, 東京 \\x1b");
     }
