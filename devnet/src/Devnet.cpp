@@ -3,6 +3,7 @@
 #include "Services.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,38 @@ namespace orvan::devnet {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Written whole or not at all: a temporary file beside it, synced, renamed over it, the
+// folder synced. A crash leaves the old file or the new one, never an empty one.
+bool writeFileAtomically(const fs::path &file, const std::string &text, mode_t mode)
+{
+    const fs::path temp = file.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool synced = done == text.size() && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced || ::rename(temp.c_str(), file.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    const int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
 
 // The data folder: the chain file, the faucet key and a lock that keeps a second devnet out.
 class DataDir {
@@ -71,22 +104,20 @@ public:
     {
         const fs::path file = m_path / "faucet.key";
         std::error_code ec;
+        const bool chainExists = fs::exists(chainFile(), ec);
         if (!fs::exists(file, ec)) {
-            if (fs::exists(chainFile(), ec))
-                throw std::runtime_error(file.string()
-                                         + " is missing while the chain exists; remove "
-                                         + chainFile().string() + " to start a new chain");
+            if (chainExists)
+                throw std::runtime_error("faucet.key in " + m_path.string()
+                                         + " is missing while the chain exists; move "
+                                         + chainFile().filename().string()
+                                         + " away to start a new chain");
             const KeyPair key = KeyPair::generate();
             std::string text = key.seedHex() + "\n";
-            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            const bool written = fd >= 0
-                && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
-                && ::fsync(fd) == 0;
-            if (fd >= 0)
-                ::close(fd);
+            const bool written = writeFileAtomically(file, text, 0600);
             wipe(text);
             if (!written)
-                throw std::runtime_error("cannot write " + file.string());
+                throw std::runtime_error("cannot write faucet.key in " + m_path.string() + ": "
+                                         + std::strerror(errno));
             return key;
         }
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
@@ -99,7 +130,11 @@ public:
         auto key = KeyPair::fromSeedHex(text);
         wipe(text);
         if (!key)
-            throw std::runtime_error(file.string() + " does not hold a 64-hex key");
+            throw std::runtime_error(
+                "faucet.key in " + m_path.string() + " is empty or damaged; "
+                + (chainExists ? "move it and " + chainFile().filename().string()
+                                     + " away to start a new chain"
+                               : std::string("move it away to create a new faucet key")));
         return *key;
     }
 
@@ -117,7 +152,10 @@ int runDevnet(const DevnetOptions &options)
     const KeyPair faucet = dataDir.faucetKey();
     Ledger ledger(dataDir.chainFile());
     ledger.open(faucet.addressHex(), kFaucetFunding);
-    NodeRegistry registry;
+    // Reading the chain parsed every block once; hand that memory back.
+    ::malloc_trim(0);
+    NodeRegistry registry(tipProbe(ledger));
+    RouteLimiters limits(options.routes);
 
     if (!isLoopbackAddress(options.listenAddress))
         std::fprintf(stderr, "devnet: warning: listening on %s, reachable beyond this machine\n",
@@ -138,15 +176,16 @@ int runDevnet(const DevnetOptions &options)
 
     std::vector<std::string> nodeUrls;
     for (int port : options.nodePorts) {
-        auto server = std::make_unique<GuardedServer>();
-        installNodeRoutes(*server, ledger, registry);
+        auto server = std::make_unique<GuardedServer>(connectionLimits(options.server));
+        installNodeRoutes(*server, ledger, registry, nowSeconds, &limits);
         nodeUrls.push_back(serve(std::move(server), port));
-        registry.add(nodeUrls.back());
+        registry.addOwn(nodeUrls.back());
     }
-    auto keyServer = std::make_unique<GuardedServer>();
-    installKeyRoutes(*keyServer, ledger, faucet, options.airdrop);
+    registry.startChecker();
+    auto keyServer = std::make_unique<GuardedServer>(connectionLimits(options.server));
+    installKeyRoutes(*keyServer, ledger, faucet, options.airdrop, &limits);
     const std::string keyUrl = serve(std::move(keyServer), options.keyPort);
-    auto phraseServer = std::make_unique<GuardedServer>();
+    auto phraseServer = std::make_unique<GuardedServer>(connectionLimits(options.server));
     installPhraseRoutes(*phraseServer);
     const std::string phraseUrl = serve(std::move(phraseServer), options.phrasePort);
 
@@ -159,6 +198,7 @@ int runDevnet(const DevnetOptions &options)
     waitForStopSignal();
     for (auto &server : servers)
         server->stop();
+    registry.stopChecker();
     std::fprintf(stderr, "devnet: stopped\n");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "Services.h"
 
+#include "ServiceCommon.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -76,9 +80,55 @@ private:
 
 } // namespace
 
-void installCommonHandlers(httplib::Server &server)
+// What the pre-routing and error handlers know of the request a GuardedServer serves on this
+// thread: its stream, the server's body budget, and why a body was refused.
+struct RequestGuard {
+    GuardedServer &server;
+    std::function<void(int maxDepth, std::size_t maxElements)> startScan;
+    std::function<BodyScanner::Fault()> scanFault;
+    std::size_t reserved = 0;
+    bool closeAfter = false;
+
+    // Counts `bytes` against the server's budget: false when they do not fit now.
+    bool reserve(std::size_t bytes)
+    {
+        std::size_t held = server.m_bodyBytes.load();
+        do {
+            if (held + bytes > server.m_limits.bodyBudget)
+                return false;
+        } while (!server.m_bodyBytes.compare_exchange_weak(held, held + bytes));
+        reserved += bytes;
+        return true;
+    }
+
+    void release()
+    {
+        server.m_bodyBytes -= reserved;
+        reserved = 0;
+    }
+};
+
+namespace {
+
+thread_local RequestGuard *t_guard = nullptr;
+
+// Refused before the body is read: the connection closes after the answer, since the unread
+// body would otherwise be taken for the next request.
+httplib::Server::HandlerResponse refuseBody(httplib::Response &res, int status,
+                                            const std::string &message)
 {
-    server.set_payload_max_length(1 << 20);
+    replyError(res, status, message);
+    res.set_header("Connection", "close");
+    if (t_guard)
+        t_guard->closeAfter = true;
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+} // namespace
+
+void installCommonHandlers(httplib::Server &server, std::size_t maxBody)
+{
+    server.set_payload_max_length(maxBody);
     // Headers and body go out in two writes; with Nagle the second waits for a delayed ACK.
     server.set_tcp_nodelay(true);
     server.set_read_timeout(5, 0);
@@ -86,18 +136,46 @@ void installCommonHandlers(httplib::Server &server)
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(100);
     server.new_task_queue = [] { return new ElasticPool(kMaxServerThreads); };
-    // httplib would wait for a body it cannot delimit; say so at once instead.
-    server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+    // Runs once the headers are in, before a byte of the body is read.
+    server.set_pre_routing_handler([maxBody](const httplib::Request &req, httplib::Response &res) {
         const bool hasBody = req.method == "POST" || req.method == "PUT" || req.method == "PATCH";
-        if (hasBody && !req.has_header("Content-Length")
-            && !req.has_header("Transfer-Encoding")) {
-            replyError(res, 411, "a Content-Length header is required");
-            res.set_header("Connection", "close");
-            return httplib::Server::HandlerResponse::Handled;
+        const bool chunked = req.has_header("Transfer-Encoding");
+        const bool framed = chunked || req.has_header("Content-Length");
+        if (!framed && !hasBody)
+            return httplib::Server::HandlerResponse::Unhandled;
+        // httplib would wait for a body it cannot delimit; say so at once instead.
+        if (!framed)
+            return refuseBody(res, 411, "a Content-Length header is required");
+        // The library would inflate a compressed body whole, past every bound here.
+        if (const std::string coding = lowerCase(req.get_header_value("Content-Encoding"));
+            !coding.empty() && coding != "identity")
+            return refuseBody(res, 415, "compressed bodies are not accepted");
+        const std::string lengthText = req.get_header_value("Content-Length");
+        std::size_t length = maxBody;
+        if (!chunked) {
+            const auto parsed = std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
+            if (parsed.ec != std::errc() || parsed.ptr != lengthText.data() + lengthText.size())
+                return refuseBody(res, 400, "Content-Length must be a byte count");
+        }
+        if (length > maxBody)
+            return refuseBody(res, 413, "the body is larger than " + std::to_string(maxBody) + " bytes");
+        if (t_guard) {
+            if (!t_guard->reserve(length)) {
+                res.set_header("Retry-After", "1");
+                return refuseBody(res, 503, "the server is busy; try again");
+            }
+            t_guard->startScan(kMaxBodyDepth, kMaxBodyElements);
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        // A body the scan stopped: the library only knows that its read failed.
+        const auto fault = t_guard ? t_guard->scanFault() : BodyScanner::Fault::None;
+        if (fault == BodyScanner::Fault::TooDeep)
+            return replyError(res, 400, "the body is nested too deeply");
+        if (fault == BodyScanner::Fault::TooManyElements)
+            return replyError(res, 413, "the body holds more than " + std::to_string(kMaxBodyElements)
+                                            + " elements");
         if (res.body.empty())
             replyError(res, res.status, res.status == 404 ? "no such endpoint" : "request failed");
     });
@@ -163,14 +241,26 @@ public:
     // line until its end arrives, so an endless one would otherwise grow without bound.
     void allowRequestBytes(std::size_t bytes) { m_allowance = bytes; }
 
+    // From now on the bytes read are a body: counted as they come, the read fails at the first
+    // byte past a bound.
+    void startScan(int maxDepth, std::size_t maxElements) { m_scanner.emplace(maxDepth, maxElements); }
+    void stopScan() { m_scanner.reset(); }
+    BodyScanner::Fault scanFault() const
+    {
+        return m_scanner ? m_scanner->fault() : BodyScanner::Fault::None;
+    }
+
     ssize_t read(char *ptr, size_t size) override
     {
         if (m_allowance == 0)
             return -1;
         size = std::min(size, m_allowance);
         const ssize_t n = readBuffered(ptr, size);
-        if (n > 0)
+        if (n > 0) {
             m_allowance -= static_cast<std::size_t>(n);
+            if (m_scanner && !m_scanner->feed({ptr, static_cast<std::size_t>(n)}))
+                return -1;
+        }
         return n;
     }
 
@@ -284,6 +374,7 @@ private:
     std::size_t m_offset = 0;
     std::size_t m_filled = 0;
     std::size_t m_allowance = 0;
+    std::optional<BodyScanner> m_scanner;
     std::string m_remoteIp;
     std::string m_localIp;
     int m_remotePort = 0;
@@ -300,8 +391,11 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
     int port = 0;
     // A peer already gone, or one over its bound, is closed without a word.
     const bool admitted = endpointOf(sock, true, address, port) && admit(address);
+    bool refusedBody = false;
     if (admitted)
-        served = serve(sock, deadline);
+        served = serve(sock, deadline, refusedBody);
+    if (refusedBody)
+        lingerAfterRefusal(sock, deadline);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     if (admitted)
@@ -309,11 +403,15 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
     return served;
 }
 
-bool GuardedServer::serve(socket_t sock, Clock::time_point deadline)
+bool GuardedServer::serve(socket_t sock, Clock::time_point deadline, bool &refusedBody)
 {
     DeadlineStream stream(sock, deadline, timeoutOf(read_timeout_sec_, read_timeout_usec_),
                           timeoutOf(write_timeout_sec_, write_timeout_usec_), svr_sock_);
     const std::chrono::seconds keepAlive(keep_alive_timeout_sec_);
+    RequestGuard guard{*this,
+                       [&stream](int depth, std::size_t elements) { stream.startScan(depth, elements); },
+                       [&stream] { return stream.scanFault(); }};
+    t_guard = &guard;
     bool ok = false;
     for (std::size_t left = std::max<std::size_t>(keep_alive_max_count_, 1); left > 0; --left) {
         if (svr_sock_ == INVALID_SOCKET || !stream.waitForRequest(keepAlive))
@@ -324,22 +422,50 @@ bool GuardedServer::serve(socket_t sock, Clock::time_point deadline)
         bool closedByClient = false;
         stream.allowRequestBytes(payload_max_length_ + kMaxHeaderBytes);
         ok = process_request(stream, last, closedByClient, nullptr);
-        if (!ok || closedByClient || last)
+        // The request and its body are gone now.
+        const bool refused = guard.closeAfter || stream.scanFault() != BodyScanner::Fault::None;
+        guard.release();
+        guard.closeAfter = false;
+        stream.stopScan();
+        refusedBody = refused;
+        if (!ok || closedByClient || last || refused)
             break;
     }
+    t_guard = nullptr;
+    guard.release();
     return ok;
+}
+
+void GuardedServer::lingerAfterRefusal(socket_t sock, Clock::time_point deadline)
+{
+    // The client may still be sending the body it was refused: closing now would reset the
+    // connection and lose the answer. Its bytes are read off and dropped, within bounds.
+    ::shutdown(sock, SHUT_WR);
+    const auto until = std::min(deadline, Clock::now() + std::chrono::seconds(2));
+    std::array<char, 16 * 1024> sink{};
+    for (std::size_t drained = 0; drained < (4u << 20) && Clock::now() < until;) {
+        pollfd fd{sock, POLLIN, 0};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (::poll(&fd, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0)
+            break;
+        const ssize_t n = ::recv(sock, sink.data(), sink.size(), 0);
+        if (n <= 0)
+            break;
+        drained += static_cast<std::size_t>(n);
+    }
 }
 
 bool GuardedServer::admit(const std::string &address)
 {
     std::lock_guard lock(m_mutex);
     std::size_t &open = m_open[address];
-    if (open >= m_limits.perAddress) {
+    if (open >= m_limits.perAddress || m_openTotal >= m_limits.total) {
         if (open == 0)
             m_open.erase(address);
         return false;
     }
     ++open;
+    ++m_openTotal;
     return true;
 }
 
@@ -347,7 +473,10 @@ void GuardedServer::release(const std::string &address)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_open.find(address);
-    if (it != m_open.end() && --it->second == 0)
+    if (it == m_open.end())
+        return;
+    --m_openTotal;
+    if (--it->second == 0)
         m_open.erase(it);
 }
 

@@ -8,10 +8,14 @@ namespace orvan::devnet {
 
 using ojson = nlohmann::ordered_json;
 
-void installKeyRoutes(httplib::Server &server, Ledger &ledger, const KeyPair &faucet, double airdrop)
+void installKeyRoutes(httplib::Server &server, Ledger &ledger, const KeyPair &faucet, double airdrop,
+                      RouteLimiters *limits)
 {
     server.Get("/create_account",
-               [&ledger, &faucet, airdrop](const httplib::Request &, httplib::Response &res) {
+               [&ledger, &faucet, airdrop, limits](const httplib::Request &req, httplib::Response &res) {
+                   // Every account is a block with its airdrop: the chain grows with each.
+                   if (limits && !withinRate(limits->accounts, req, res))
+                       return;
                    const KeyPair key = KeyPair::generate();
                    if (airdrop > 0) {
                        const Transaction tx = signTransaction(faucet, key.addressHex(), airdrop);

@@ -119,8 +119,8 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
         for (const auto &tx : genesis.transactions)
             bookLocked(tx);
         pushLocked(std::move(genesis), {});
-        publishLocked();
         writeWholeFileLocked();
+        publishLocked();
         openAppendLocked();
         return;
     }
@@ -138,7 +138,7 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
             damaged(m_chainFile, "not a {\"chain\": [...]} document");
         for (const auto &item : doc["chain"])
             loadBlockLocked(item);
-        if (m_blocks.empty())
+        if ((m_blockCount == 0))
             damaged(m_chainFile, "it holds no block");
         writeWholeFileLocked();
     } else {
@@ -149,11 +149,11 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
                                                     content.begin() + static_cast<std::ptrdiff_t>(end),
                                                     nullptr, false);
             if (item.is_discarded())
-                damaged(m_chainFile, "block " + std::to_string(m_blocks.size() + 1) + " is not JSON");
+                damaged(m_chainFile, "block " + std::to_string(m_blockCount + 1) + " is not JSON");
             loadBlockLocked(item);
             start = end + 1;
         }
-        if (m_blocks.empty())
+        if ((m_blockCount == 0))
             damaged(m_chainFile, "it holds no block");
         // Bytes after the last newline are an append cut short by a crash: that block was never
         // acknowledged, so it goes.
@@ -169,7 +169,7 @@ void Ledger::open(const std::string &genesisRecipient, double genesisAmount)
 
 void Ledger::loadBlockLocked(const nlohmann::json &item)
 {
-    const std::size_t position = m_blocks.size() + 1;
+    const std::size_t position = m_blockCount + 1;
     const std::string where = "block " + std::to_string(position);
     if (!item.is_object() || !item.value("index", nlohmann::json()).is_number_unsigned()
         || !item.value("timestamp", nlohmann::json()).is_number()
@@ -184,11 +184,11 @@ void Ledger::loadBlockLocked(const nlohmann::json &item)
     block.proof = item["proof"].get<std::uint64_t>();
     if (block.index != position)
         damaged(m_chainFile, where + " has index " + std::to_string(block.index));
-    const std::string &expected = m_blocks.empty() ? kGenesisPreviousHash : m_lastHash;
+    const std::string &expected = (m_blockCount == 0) ? kGenesisPreviousHash : m_lastHash;
     if (block.previousHash != expected) {
         // Files written before renderBlock may hold other digits for the same doubles:
         // the predecessor's bytes as that writer made them keep the link.
-        std::string legacy = m_blocks.empty() ? std::string() : dumpCompact(toJson(m_blocks.back()));
+        std::string legacy = (m_blockCount == 0) ? std::string() : dumpCompact(toJson(m_lastBlock));
         if (legacy.empty() || block.previousHash != sha256Hex(legacy))
             damaged(m_chainFile, where + " does not follow its predecessor");
         m_lastHash = sha256Hex(legacy);
@@ -244,7 +244,8 @@ void Ledger::pushLocked(Block block, std::string text)
     m_lastHash = sha256Hex(text);
     m_blockHashes.push_back(hashArray(m_lastHash));
     m_blockTexts.push_back(std::move(text));
-    m_blocks.push_back(std::move(block));
+    m_lastBlock = std::move(block);
+    ++m_blockCount;
 }
 
 namespace {
@@ -310,23 +311,49 @@ void Ledger::openAppendLocked()
     m_fileSize = static_cast<std::uint64_t>(size);
 }
 
+namespace {
+
+// Size at which the open part of the published body is sealed and shared from then on.
+constexpr std::size_t kPartBytes = 1 << 20;
+
+} // namespace
+
 void Ledger::publishLocked()
 {
-    // Extended by one block, not rebuilt: a block costs the same at any chain length.
-    for (std::size_t i = m_chainPrefix.empty() ? 0 : m_publishedBlocks; i < m_blockTexts.size(); ++i) {
-        m_chainPrefix += m_chainPrefix.empty() ? R"({"chain":[)" : ",";
-        m_blockOffsets.push_back(m_chainPrefix.size());
-        m_chainPrefix += m_blockTexts[i];
+    // Extended by the new blocks, not rebuilt: a block costs the same at any chain length.
+    for (auto &text : m_blockTexts) {
+        m_open += publishedSizeLocked() == 0 ? R"({"chain":[)" : ",";
+        m_blockOffsets.push_back(publishedSizeLocked());
+        m_open += text;
+        if (m_open.size() >= kPartBytes) {
+            m_sealedStarts.push_back(m_openStart);
+            m_openStart += m_open.size();
+            m_sealed.push_back(std::make_shared<const std::string>(std::move(m_open)));
+            m_open = std::string();
+        }
     }
-    m_publishedBlocks = m_blockTexts.size();
+    m_publishedBlocks += m_blockTexts.size();
+    m_blockTexts.clear();
+    m_snapshot.reset();
     // Made once per chain version from the hash pushLocked already has: requests never hash.
-    m_chainEtag = '"' + std::to_string(m_blocks.size()) + '-' + m_lastHash + '"';
+    m_chainEtag = '"' + std::to_string(m_blockCount) + '-' + m_lastHash + '"';
+}
+
+void Ledger::appendPublishedLocked(std::string &out, std::size_t from) const
+{
+    for (std::size_t i = 0; i < m_sealed.size(); ++i) {
+        const std::size_t start = m_sealedStarts[i];
+        const std::string &part = *m_sealed[i];
+        if (from < start + part.size())
+            out.append(part, from > start ? from - start : 0);
+    }
+    out.append(m_open, from > m_openStart ? from - m_openStart : 0);
 }
 
 Outcome Ledger::appendLocked(std::vector<Transaction> transactions, std::uint64_t proof)
 {
     Block block;
-    block.index = m_blocks.size() + 1;
+    block.index = m_blockCount + 1;
     block.timestamp = nowSeconds();
     block.previousHash = m_lastHash;
     block.proof = proof;
@@ -350,7 +377,7 @@ Outcome Ledger::appendLocked(std::vector<Transaction> transactions, std::uint64_
         bookLocked(tx);
     pushLocked(std::move(block), std::move(blockText));
     publishLocked();
-    return {201, {}, m_blocks.back().index};
+    return {201, {}, m_lastBlock.index};
 }
 
 Outcome Ledger::submit(const Transaction &tx)
@@ -364,7 +391,7 @@ Outcome Ledger::submit(const Transaction &tx)
 Ledger::MiningJob Ledger::miningJob() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_blocks.size() + 1, m_lastHash};
+    return {m_blockCount + 1, m_lastHash};
 }
 
 Outcome Ledger::submitMined(const std::string &previousHash, std::uint64_t proof,
@@ -396,14 +423,28 @@ Outcome Ledger::submitMined(const std::string &previousHash, std::uint64_t proof
 
 std::string Ledger::chainText() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_chainPrefix + R"(],"length":)" + std::to_string(m_blocks.size()) + "}";
+    const auto snapshot = chainSnapshot();
+    std::string text;
+    text.reserve(snapshot->size);
+    for (const auto &part : snapshot->parts)
+        text += *part;
+    return text;
 }
 
-Ledger::ChainView Ledger::chainView() const
+std::shared_ptr<const Ledger::ChainSnapshot> Ledger::chainSnapshot() const
 {
     std::lock_guard lock(m_mutex);
-    return {m_chainPrefix + R"(],"length":)" + std::to_string(m_blocks.size()) + "}", m_chainEtag};
+    if (!m_snapshot) {
+        auto snapshot = std::make_shared<ChainSnapshot>();
+        snapshot->parts = m_sealed;
+        snapshot->parts.push_back(std::make_shared<const std::string>(
+            m_open + R"(],"length":)" + std::to_string(m_publishedBlocks) + "}"));
+        for (const auto &part : snapshot->parts)
+            snapshot->size += part->size();
+        snapshot->etag = m_chainEtag;
+        m_snapshot = std::move(snapshot);
+    }
+    return m_snapshot;
 }
 
 std::string Ledger::chainEtag() const
@@ -419,15 +460,16 @@ std::optional<Ledger::ChainView> Ledger::chainAfter(std::size_t known,
     if (known == 0 || known > m_publishedBlocks
         || std::string_view(m_blockHashes[known - 1].data(), 64) != knownHash)
         return std::nullopt;
-    const std::size_t tail = known < m_publishedBlocks ? m_blockOffsets[known] : m_chainPrefix.size();
+    const std::size_t end = publishedSizeLocked();
+    const std::size_t tail = known < m_publishedBlocks ? m_blockOffsets[known] : end;
     const std::string from = std::to_string(known);
     const std::string length = std::to_string(m_publishedBlocks);
     std::string text;
-    text.reserve(32 + from.size() + (m_chainPrefix.size() - tail) + length.size());
+    text.reserve(32 + from.size() + (end - tail) + length.size());
     text += R"({"from":)";
     text += from;
     text += R"(,"chain":[)";
-    text.append(m_chainPrefix, tail);
+    appendPublishedLocked(text, tail);
     text += R"(],"length":)";
     text += length;
     text += '}';
@@ -440,10 +482,17 @@ Ledger::Tip Ledger::tip() const
     return {m_publishedBlocks, m_lastHash, m_chainEtag};
 }
 
+bool Ledger::holds(std::size_t length, std::string_view hash) const
+{
+    std::lock_guard lock(m_mutex);
+    return length >= 1 && length <= m_publishedBlocks
+        && std::string_view(m_blockHashes[length - 1].data(), 64) == hash;
+}
+
 std::size_t Ledger::length() const
 {
     std::lock_guard lock(m_mutex);
-    return m_blocks.size();
+    return m_blockCount;
 }
 
 double Ledger::balance(const std::string &address) const

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -81,12 +82,20 @@ public:
 
     // {"chain":[…],"length":n}, as stored in the chain file.
     std::string chainText() const;
-    // The /chain body and its entity tag, read together so that they always agree.
+    // The /chain body of one chain version and its entity tag, made once per version and
+    // shared by every request that serves it. The body is the concatenation of `parts`; all
+    // but the last are shared with the ledger itself, so a snapshot costs about 1 MiB, not a
+    // copy of the chain.
+    struct ChainSnapshot {
+        std::vector<std::shared_ptr<const std::string>> parts;
+        std::size_t size = 0;
+        std::string etag;
+    };
+    std::shared_ptr<const ChainSnapshot> chainSnapshot() const;
     struct ChainView {
         std::string text;
         std::string etag;
     };
-    ChainView chainView() const;
     // Strong entity tag of the chain, quoted: "<length>-<last block hash>". The last hash
     // commits to every block, so equal tags mean equal /chain bodies.
     std::string chainEtag() const;
@@ -101,6 +110,8 @@ public:
         std::string etag;
     };
     Tip tip() const;
+    // True when block number `length` of this chain has hash `hash`.
+    bool holds(std::size_t length, std::string_view hash) const;
     std::size_t length() const;
     double balance(const std::string &address) const;
 
@@ -118,19 +129,30 @@ private:
     void openAppendLocked();
     void publishLocked();
 
+    std::size_t publishedSizeLocked() const { return m_openStart + m_open.size(); }
+    void appendPublishedLocked(std::string &out, std::size_t from) const;
+
     std::filesystem::path m_chainFile;
     mutable std::mutex m_mutex;
-    std::vector<Block> m_blocks;
+    std::size_t m_blockCount = 0;
+    Block m_lastBlock; // kept for reading older chain files, whose links need its bytes
+    // Texts of blocks not yet in the published body: emptied as they go there.
     std::vector<std::string> m_blockTexts;
     // Each block's hash, for the tail lookup without hashing or scanning.
     std::vector<std::array<char, 64>> m_blockHashes;
     std::string m_lastHash;
     std::unordered_map<std::string, Account> m_accounts;
     std::unordered_set<std::string> m_transactionIds;
-    std::string m_chainPrefix; // {"chain":[block,…  (grows by one block at a time)
-    std::vector<std::size_t> m_blockOffsets; // where each block's text starts in m_chainPrefix
+    // The published body without its end, {"chain":[block,…: sealed parts of about 1 MiB that
+    // never change, then the open part that grows by one block at a time.
+    std::vector<std::shared_ptr<const std::string>> m_sealed;
+    std::vector<std::size_t> m_sealedStarts;
+    std::string m_open;
+    std::size_t m_openStart = 0;
+    std::vector<std::size_t> m_blockOffsets; // where each block's text starts in the body
     std::string m_chainEtag;
     std::size_t m_publishedBlocks = 0;
+    mutable std::shared_ptr<const ChainSnapshot> m_snapshot; // of the current version, once asked
     int m_fd = -1;
     std::uint64_t m_fileSize = 0;
 };

@@ -57,8 +57,49 @@ void forward(const std::string &upstream, const httplib::Request &req, httplib::
     const std::string type = result->has_header("Content-Type")
         ? result->get_header_value("Content-Type")
         : std::string("application/json");
-    res.set_content(result->body, type);
+    // Moved, not copied: a whole chain passes through here.
+    res.body = std::move(result->body);
+    res.set_header("Content-Type", type);
 }
+
+// The devnet's /chain for clients that name no version of it: fetched once per chain version
+// (later fetches ask with its tag and get a 304) and shared by every request for it.
+class ChainCache {
+public:
+    explicit ChainCache(std::string upstream) : m_upstream(std::move(upstream)) {}
+
+    void serve(httplib::Response &res)
+    {
+        // One fetch at a time: clients that come together share what the first one got.
+        std::lock_guard lock(m_mutex);
+        auto client = upstreamClient(m_upstream);
+        httplib::Headers headers;
+        if (m_snapshot)
+            headers.emplace("If-None-Match", m_snapshot->etag);
+        auto result = client->Get("/chain", headers);
+        if (!result)
+            return replyError(res, 502, "the devnet node " + m_upstream + " is unreachable");
+        if (result->status == 304 && m_snapshot)
+            return serveSnapshot(res, m_snapshot);
+        if (result->status != 200 || !result->has_header("ETag")) {
+            res.status = result->status;
+            res.body = std::move(result->body);
+            res.set_header("Content-Type", "application/json");
+            return;
+        }
+        auto snapshot = std::make_shared<Ledger::ChainSnapshot>();
+        snapshot->size = result->body.size();
+        snapshot->etag = result->get_header_value("ETag");
+        snapshot->parts.push_back(std::make_shared<const std::string>(std::move(result->body)));
+        m_snapshot = std::move(snapshot);
+        serveSnapshot(res, m_snapshot);
+    }
+
+private:
+    const std::string m_upstream;
+    std::mutex m_mutex;
+    std::shared_ptr<const Ledger::ChainSnapshot> m_snapshot;
+};
 
 class Miner {
 public:
@@ -98,7 +139,8 @@ private:
     {
         const auto result = client.Post("/nodes/register", ojson{{"node", m_options.publicUrl}}.dump(),
                                         "application/json");
-        if (result && result->status == 201) {
+        // 202: listed once the devnet has checked that this node answers.
+        if (result && (result->status == 201 || result->status == 202)) {
             if (!m_announced)
                 say("Announced " + m_options.publicUrl + " to " + m_options.upstream);
             m_announced = true;
@@ -229,10 +271,17 @@ RewardAccounts readRewardAccounts(const std::filesystem::path &file)
 
 int runNode(const NodeOptions &options)
 {
-    auto server = std::make_unique<GuardedServer>();
+    auto server = std::make_unique<GuardedServer>(connectionLimits(options.server));
     installCommonHandlers(*server);
     const std::string upstream = options.upstream;
-    for (const char *path : {"/chain", "/chain/tip", "/nodes"})
+    auto chainCache = std::make_shared<ChainCache>(upstream);
+    server->Get("/chain", [upstream, chainCache](const httplib::Request &req, httplib::Response &res) {
+        // A tail request or a conditional one goes through as it came.
+        if (req.target != "/chain" || req.has_header("If-None-Match"))
+            return forward(upstream, req, res);
+        chainCache->serve(res);
+    });
+    for (const char *path : {"/chain/tip", "/nodes"})
         server->Get(path, [upstream](const httplib::Request &req, httplib::Response &res) {
             forward(upstream, req, res);
         });

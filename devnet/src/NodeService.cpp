@@ -13,21 +13,147 @@ namespace orvan::devnet {
 
 using ojson = nlohmann::ordered_json;
 
-NodeRegistry::Added NodeRegistry::add(const std::string &url)
+NodeRegistry::NodeRegistry(Probe probe, Clock clock) : m_probe(std::move(probe)), m_clock(std::move(clock)) {}
+
+NodeRegistry::~NodeRegistry()
+{
+    stopChecker();
+}
+
+void NodeRegistry::addOwn(const std::string &url)
 {
     std::lock_guard lock(m_mutex);
-    if (std::find(m_urls.begin(), m_urls.end(), url) != m_urls.end())
-        return Added::Known;
-    if (m_urls.size() >= kMaxRegisteredNodes)
-        return Added::Full;
-    m_urls.push_back(url);
-    return Added::New;
+    m_listed.push_back({url, true, m_clock(), m_clock()});
+}
+
+NodeRegistry::Added NodeRegistry::propose(const std::string &url, const std::string &source)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::any_of(m_listed.begin(), m_listed.end(), [&](const Listed &l) { return l.url == url; }))
+            return Added::Known;
+        if (std::any_of(m_pending.begin(), m_pending.end(), [&](const Candidate &c) { return c.url == url; }))
+            return Added::Pending;
+        if (m_listed.size() >= kMaxRegisteredNodes)
+            return Added::ListFull;
+        const auto fromSource = std::count_if(m_pending.begin(), m_pending.end(),
+                                              [&](const Candidate &c) { return c.source == source; });
+        if (m_pending.size() >= kMaxPendingNodes
+            || static_cast<std::size_t>(fromSource) >= kMaxPendingNodesPerSource)
+            return Added::QueueFull;
+        m_pending.push_back({url, source});
+    }
+    m_wake.notify_all();
+    return Added::Pending;
 }
 
 std::vector<std::string> NodeRegistry::list() const
 {
     std::lock_guard lock(m_mutex);
-    return m_urls;
+    std::vector<std::string> urls;
+    for (const auto &listed : m_listed)
+        urls.push_back(listed.url);
+    return urls;
+}
+
+bool NodeRegistry::knows(const std::string &url) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_listed.begin(), m_listed.end(), [&](const Listed &l) { return l.url == url; })
+        || std::any_of(m_pending.begin(), m_pending.end(), [&](const Candidate &c) { return c.url == url; });
+}
+
+void NodeRegistry::checkDue()
+{
+    std::vector<Candidate> candidates;
+    std::vector<std::string> recheck;
+    {
+        std::lock_guard lock(m_mutex);
+        candidates.assign(m_pending.begin(), m_pending.end());
+        const double now = m_clock();
+        for (const auto &listed : m_listed)
+            if (!listed.own && now - listed.lastAsked >= kNodeRecheckSeconds)
+                recheck.push_back(listed.url);
+    }
+    // A few at a time: a candidate that never answers costs its timeout, not everyone's.
+    std::vector<std::string> urls;
+    for (const auto &candidate : candidates)
+        urls.push_back(candidate.url);
+    urls.insert(urls.end(), recheck.begin(), recheck.end());
+    std::vector<char> answered(urls.size(), 0);
+    constexpr std::size_t kParallel = 8;
+    for (std::size_t first = 0; first < urls.size(); first += kParallel) {
+        std::vector<std::thread> probes;
+        for (std::size_t i = first; i < std::min(urls.size(), first + kParallel); ++i)
+            probes.emplace_back([&, i] { answered[i] = m_probe && m_probe(urls[i]); });
+        for (auto &probe : probes)
+            probe.join();
+    }
+
+    std::lock_guard lock(m_mutex);
+    const double now = m_clock();
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const auto listed = std::find_if(m_listed.begin(), m_listed.end(),
+                                         [&](const Listed &l) { return l.url == urls[i]; });
+        if (i < candidates.size()) {
+            const auto queued = std::find_if(m_pending.begin(), m_pending.end(),
+                                             [&](const Candidate &c) { return c.url == urls[i]; });
+            if (queued != m_pending.end())
+                m_pending.erase(queued);
+            if (answered[i] && listed == m_listed.end() && m_listed.size() < kMaxRegisteredNodes)
+                m_listed.push_back({urls[i], false, now, now});
+        } else if (listed != m_listed.end()) {
+            listed->lastAsked = now;
+            if (answered[i])
+                listed->lastSeen = now;
+        }
+    }
+    std::erase_if(m_listed, [&](const Listed &l) { return !l.own && now - l.lastSeen > kNodeExpirySeconds; });
+}
+
+void NodeRegistry::startChecker()
+{
+    m_checker = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait_for(lock, std::chrono::minutes(1), [this] { return m_stop || !m_pending.empty(); });
+            if (m_stop)
+                break;
+            lock.unlock();
+            checkDue();
+            lock.lock();
+        }
+    });
+}
+
+void NodeRegistry::stopChecker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_checker.joinable())
+        m_checker.join();
+}
+
+NodeRegistry::Probe tipProbe(const Ledger &ledger)
+{
+    return [&ledger](const std::string &url) {
+        httplib::Client client(url);
+        client.set_connection_timeout(3);
+        client.set_read_timeout(3);
+        client.set_write_timeout(3);
+        const auto result = client.Get("/chain/tip");
+        // A tip answer is a few dozen bytes; anything long is not one.
+        if (!result || result->status != 200 || result->body.size() > 1024)
+            return false;
+        const auto tip = nlohmann::json::parse(result->body, nullptr, false);
+        if (!tip.is_object() || !tip.contains("length") || !tip["length"].is_number_unsigned()
+            || !tip.contains("hash") || !tip["hash"].is_string())
+            return false;
+        return ledger.holds(tip["length"].get<std::size_t>(), tip["hash"].get<std::string>());
+    };
 }
 
 namespace {
@@ -142,7 +268,28 @@ void replyChainTail(httplib::Response &res, const Ledger &ledger, const QueryMem
 
 } // namespace
 
-void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry, double (*clock)())
+void serveSnapshot(httplib::Response &res, std::shared_ptr<const Ledger::ChainSnapshot> snapshot)
+{
+    res.status = 200;
+    res.set_header("ETag", snapshot->etag);
+    // Written from the shared parts as the client takes them: no request copies the chain.
+    res.set_content_provider(
+        snapshot->size, "application/json",
+        [snapshot](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            std::size_t start = 0;
+            for (const auto &part : snapshot->parts) {
+                if (offset < start + part->size()) {
+                    const std::size_t at = offset - start;
+                    return sink.write(part->data() + at, std::min(length, part->size() - at));
+                }
+                start += part->size();
+            }
+            return false;
+        });
+}
+
+void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &registry, double (*clock)(),
+                       RouteLimiters *limits)
 {
     server.Get("/chain", [&ledger](const httplib::Request &req, httplib::Response &res) {
         // A client that names its last block gets only what follows it; If-None-Match plays no
@@ -166,10 +313,7 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
                 return;
             }
         }
-        const Ledger::ChainView view = ledger.chainView();
-        res.status = 200;
-        res.set_header("ETag", view.etag);
-        res.set_content(view.text, "application/json");
+        serveSnapshot(res, ledger.chainSnapshot());
     });
 
     server.Get("/chain/tip", [&ledger](const httplib::Request &, httplib::Response &res) {
@@ -182,7 +326,7 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
         replyJson(res, 200, ojson{{"nodes", registry.list()}});
     });
 
-    server.Post("/nodes/register", [&registry](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/nodes/register", [&registry, limits](const httplib::Request &req, httplib::Response &res) {
         const auto body = objectBody(req, res);
         if (!body)
             return;
@@ -204,19 +348,37 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
             if (!isHttpUrl(url))
                 return replyError(res, 400, "a node must be an http:// or https:// URL");
         }
-        std::size_t refused = 0;
-        for (const auto &url : urls)
-            refused += registry.add(url) == NodeRegistry::Added::Full ? 1 : 0;
+        // Each new URL counts: a list of 16 costs what 16 announcements do, and a node that
+        // announces itself again and again costs nothing once it is known.
+        if (limits)
+            for (const auto &url : urls)
+                if (!registry.knows(url) && !withinRate(limits->registrations, req, res))
+                    return;
+        std::size_t known = 0;
+        std::size_t pending = 0;
+        std::size_t listFull = 0;
+        for (const auto &url : urls) {
+            switch (registry.propose(url, req.remote_addr)) {
+            case NodeRegistry::Added::Known: ++known; break;
+            case NodeRegistry::Added::Pending: ++pending; break;
+            case NodeRegistry::Added::ListFull: ++listFull; break;
+            case NodeRegistry::Added::QueueFull: break;
+            }
+        }
         const std::string full = "the node list is full (" + std::to_string(kMaxRegisteredNodes)
             + " entries)";
-        if (refused == urls.size())
-            return replyError(res, 409, full + "; none was added");
-        replyJson(res, 201,
-                  ojson{{"message", refused == 0 ? std::string("node registered")
-                                                 : full + "; " + std::to_string(refused) + " of "
-                                                       + std::to_string(urls.size())
-                                                       + " were not added"},
-                        {"nodes", registry.list()}});
+        if (known + pending == 0) {
+            if (listFull > 0)
+                return replyError(res, 409, full + "; none was added");
+            res.set_header("Retry-After", "60");
+            return replyError(res, 503, "too many nodes wait for their check; try again later");
+        }
+        std::string message = pending == 0 ? std::string("node registered")
+                                            : std::string("listed once it answers GET /chain/tip");
+        if (known + pending < urls.size())
+            message += "; " + std::to_string(urls.size() - known - pending) + " of "
+                + std::to_string(urls.size()) + " were not added";
+        replyJson(res, pending == 0 ? 201 : 202, ojson{{"message", message}, {"nodes", registry.list()}});
     });
 
     server.Post("/transactions/new", [&ledger, clock](const httplib::Request &req, httplib::Response &res) {
@@ -253,7 +415,9 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
                         {"block_reward", Ledger::kBlockReward}});
     });
 
-    server.Post("/mine", [&ledger, &registry](const httplib::Request &req, httplib::Response &res) {
+    server.Post("/mine", [&ledger, &registry, limits](const httplib::Request &req, httplib::Response &res) {
+        if (limits && !withinRate(limits->mine, req, res))
+            return;
         const auto body = objectBody(req, res);
         if (!body)
             return;
@@ -278,8 +442,11 @@ void installNodeRoutes(httplib::Server &server, Ledger &ledger, NodeRegistry &re
                                                    addresses);
         if (outcome.status != 201)
             return replyError(res, outcome.status, outcome.error);
-        if (const std::string *miner = stringMember(*body, "miner"); miner && isHttpUrl(*miner))
-            registry.add(*miner);
+        // The miner's URL is a registration like any other: counted, checked, then listed.
+        if (const std::string *miner = stringMember(*body, "miner"); miner && isHttpUrl(*miner)
+            && !registry.knows(*miner)
+            && (!limits || limits->registrations.take(req.remote_addr) == 0))
+            registry.propose(*miner, req.remote_addr);
         logBlock(outcome.block, "mined, proof " + std::to_string(proof->get<std::uint64_t>()) + ", "
                                     + std::to_string(addresses.size()) + " reward(s)");
         replyJson(res, 201,

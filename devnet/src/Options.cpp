@@ -29,6 +29,28 @@ std::optional<double> parseReal(const std::string &text)
     return value;
 }
 
+std::optional<std::size_t> parseCount(const std::string &text)
+{
+    std::size_t value = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "N,M": per minute from one address, from all; 0 turns a side off.
+std::optional<RateLimit> parseRate(const std::string &text)
+{
+    const auto comma = text.find(',');
+    if (comma == std::string::npos)
+        return std::nullopt;
+    const auto perSource = parseCount(text.substr(0, comma));
+    const auto total = parseCount(text.substr(comma + 1));
+    if (!perSource || !total || *perSource > 1000000 || *total > 1000000)
+        return std::nullopt;
+    return RateLimit{static_cast<double>(*perSource), static_cast<double>(*total)};
+}
+
 std::string trimSlash(std::string url)
 {
     while (!url.empty() && url.back() == '/')
@@ -87,6 +109,10 @@ Devnet options:
   --data-dir DIR          keep the chain and the faucet key in DIR (default: a temporary
                           folder removed at exit)
   --airdrop AMOUNT        OVN credited to every created account (default 100.0; 0 turns it off)
+  --mine-limit N,M        POST /mine per minute from one address, from all (default 60,240;
+                          0 turns a side off)
+  --account-limit N,M     GET /create_account per minute, likewise (default 120,600)
+  --register-limit N,M    new node URLs per minute, likewise (default 60,240)
 
 Node options:
   --url URL               public URL announced to the devnet (required)
@@ -97,6 +123,12 @@ Node options:
   --mining-interval SEC   seconds between blocks (default 60)
   --difficulty N          leading zero hex digits of the puzzle (default 4, 1 to 16)
   --reward AMOUNT         accepted for older callers; the devnet decides the reward
+
+Both:
+  --max-connections N     open connections per server over all addresses (default 512)
+  --connections-per-address N
+                          open connections per server from one address (default 64)
+  --body-budget BYTES     bytes of request bodies one server holds at once (default 8388608)
 )";
 }
 
@@ -167,6 +199,26 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
             if (!amount || *amount < 0)
                 return fail("--airdrop takes a finite amount, 0 or more");
             cl.devnet.airdrop = *amount;
+        } else if (!node && (flag == "--mine-limit" || flag == "--account-limit"
+                              || flag == "--register-limit")) {
+            const auto rate = parseRate(value);
+            if (!rate)
+                return fail(flag + " takes two counts per minute, N,M (0 turns one off)");
+            (flag == "--mine-limit"      ? cl.devnet.routes.mine
+             : flag == "--account-limit" ? cl.devnet.routes.accounts
+                                         : cl.devnet.routes.registrations) = *rate;
+        } else if (flag == "--max-connections" || flag == "--connections-per-address") {
+            const auto count = parseCount(value);
+            if (!count || *count < 1 || *count > 100000)
+                return fail(flag + " takes a whole number from 1 to 100000");
+            (flag == "--max-connections" ? cl.devnet.server.connections
+                                         : cl.devnet.server.connectionsPerAddress) = *count;
+            cl.node.server = cl.devnet.server;
+        } else if (flag == "--body-budget") {
+            const auto bytes = parseCount(value);
+            if (!bytes || *bytes < (64u << 10))
+                return fail("--body-budget takes bytes, at least 65536 (one largest body)");
+            cl.devnet.server.bodyBudget = cl.node.server.bodyBudget = *bytes;
         } else if (node && flag == "--url") {
             if (!isHttpUrl(value))
                 return fail("--url takes an http:// or https:// URL");

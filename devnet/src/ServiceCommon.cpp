@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <limits>
 
 namespace orvan::devnet {
 
@@ -19,36 +20,51 @@ void replyError(httplib::Response &res, int status, const std::string &message)
     replyJson(res, status, ojson{{"error", message}});
 }
 
-bool nestingWithin(std::string_view text, int maxDepth)
+bool BodyScanner::feed(std::string_view bytes)
 {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
+    if (m_fault != Fault::None)
+        return false;
+    for (const char c : bytes) {
+        if (m_inString) {
+            if (m_escaped)
+                m_escaped = false;
             else if (c == '\\')
-                escaped = true;
+                m_escaped = true;
             else if (c == '"')
-                inString = false;
+                m_inString = false;
         } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth)
+            m_inString = true;
+        } else if (c == '[' || c == '{' || c == ',') {
+            if (c != ',' && ++m_depth > m_maxDepth)
+                m_fault = Fault::TooDeep;
+            else if (++m_elements > m_maxElements)
+                m_fault = Fault::TooManyElements;
+            if (m_fault != Fault::None)
                 return false;
         } else if (c == ']' || c == '}') {
-            --depth;
+            --m_depth;
         }
     }
     return true;
 }
 
+bool nestingWithin(std::string_view text, int maxDepth)
+{
+    BodyScanner scanner(maxDepth, std::numeric_limits<std::size_t>::max());
+    return scanner.feed(text);
+}
+
 std::optional<nlohmann::json> objectBody(const httplib::Request &req, httplib::Response &res)
 {
-    // Checked before parsing: a deep [[[[… body would otherwise build a huge tree.
-    if (!nestingWithin(req.body, kMaxBodyDepth)) {
-        replyError(res, 400, "the body is nested too deeply");
+    // Checked before parsing, again: a server without the scan as the body arrives (or a
+    // chunked body, whose framing the scan also saw) must not build a huge tree either.
+    BodyScanner scanner;
+    if (!scanner.feed(req.body)) {
+        if (scanner.fault() == BodyScanner::Fault::TooDeep)
+            replyError(res, 400, "the body is nested too deeply");
+        else
+            replyError(res, 413, "the body holds more than " + std::to_string(kMaxBodyElements)
+                                     + " elements");
         return std::nullopt;
     }
     auto body = nlohmann::json::parse(req.body, nullptr, false);

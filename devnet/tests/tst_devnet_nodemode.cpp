@@ -113,13 +113,15 @@ private slots:
 
         const int port = freeLoopbackPort();
         QVERIFY(port > 0);
-        QProcess *node = startAppPy({"--url", kPublicUrl, "--port", QString::number(port),
+        // The devnet lists a node only once it answered at its URL: here the tunnel's URL is the
+        // node's own.
+        const QString nodeUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        QProcess *node = startAppPy({"--url", nodeUrl, "--port", QString::number(port),
                                      "--upstream", m_devnet.nodeUrl(0), "--accounts",
                                      accounts.fileName(), "--mining-interval", "1",
                                      "--difficulty", "1"},
                                     DevnetProcess::defaultBinary());
         QByteArray output;
-        const QString nodeUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
         QVERIFY(waitFor(*node, output, [&] {
             return output.contains("Node listening on " + nodeUrl.toUtf8() + "\n");
         }));
@@ -131,7 +133,7 @@ private slots:
         QVERIFY(waitFor(*node, output, [&] {
             const Json nodes = httpGet(m_devnet.nodeUrl(1), "/nodes").json;
             return nodes.is_object() && nodes["nodes"].is_array()
-                && std::count(nodes["nodes"].begin(), nodes["nodes"].end(), kPublicUrl.toStdString());
+                && std::count(nodes["nodes"].begin(), nodes["nodes"].end(), nodeUrl.toStdString());
         }));
         QVERIFY(waitFor(*node, output, [&] {
             return rewardedInChain(httpGet(m_devnet.nodeUrl(0), "/chain").json, address)

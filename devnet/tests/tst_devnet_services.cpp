@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <thread>
 #include <filesystem>
 
 #include <QFileInfo>
@@ -211,7 +212,7 @@ private slots:
         QTest::newRow("infinite amount") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":1e999}";
         QTest::newRow("amount as text") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":\"5\"}";
         QTest::newRow("amount below 1e-8") << false << sign << "{\"private_key\":\"" + key + "\",\"recipient\":\"" + to + "\",\"amount\":5e-324}";
-        QTest::newRow("deeply nested body") << false << sign << QString("[").repeated(1 << 20);
+        QTest::newRow("deeply nested body") << false << sign << QString("[").repeated(60000);
         QTest::newRow("deeply nested member") << true << toKey << "{\"mnemonic\":" + QString("[").repeated(40) + QString("]").repeated(40) + "}";
     }
 
@@ -479,43 +480,35 @@ private slots:
         }
     }
 
-    void nodeListIsBounded()
+    void registeredNodeIsListedOnceItAnswers()
     {
         DevnetProcess devnet;
         QVERIFY2(devnet.start(), qPrintable(devnet.errorString()));
-        const auto url = [](int i) { return "http://node-" + std::to_string(i) + ".example"; };
-        const auto registerNodes = [&](const Json &urls) {
-            return httpPost(devnet.nodeUrl(0), "/nodes/register", Json{{"nodes", urls}}.dump());
-        };
-        Json expected = httpGet(devnet.nodeUrl(0), "/nodes").json["nodes"];
-        QCOMPARE(expected.size(), std::size_t(2)); // the devnet's own
-        const std::size_t cap = orvan::devnet::kMaxRegisteredNodes;
-        int next = 0;
-        while (expected.size() < cap - 1) {
-            Json batch = Json::array();
-            while (batch.size() < 16 && expected.size() < cap - 1) {
-                batch.push_back(url(next));
-                expected.push_back(url(next++));
-            }
-            const HttpReply reply = registerNodes(batch);
-            QCOMPARE(reply.status, 201);
-            QCOMPARE(reply.json.value("message", ""), std::string("node registered"));
-        }
+        // A node that answers with the devnet's tip, as node mode does; and one that is gone.
+        httplib::Server live;
+        const QString upstream = devnet.nodeUrl(0);
+        live.Get("/chain/tip", [upstream](const httplib::Request &, httplib::Response &res) {
+            res.set_content(httpGet(upstream, "/chain/tip").text, "application/json");
+        });
+        const int port = live.bind_to_any_port("127.0.0.1");
+        QVERIFY(port > 0);
+        std::thread serving([&live] { live.listen_after_bind(); });
+        const std::string liveUrl = "http://127.0.0.1:" + std::to_string(port);
+        const std::string deadUrl = "http://127.0.0.1:1";
 
-        // One place left: the first new one takes it, the others are named as not added.
-        const HttpReply partly = registerNodes({url(100), url(0), url(101), url(102)});
-        QCOMPARE(partly.status, 201);
-        QVERIFY2(partly.json.value("message", "").find("2 of 4 were not added") != std::string::npos,
-                 partly.text.c_str());
-        expected.push_back(url(100));
-        QCOMPARE(partly.json["nodes"], expected);
-
-        // Full: one already listed is still fine, a new one is refused.
-        QCOMPARE(registerNodes({url(5)}).status, 201);
-        const HttpReply refused = registerNodes({url(103)});
-        QCOMPARE(refused.status, 409);
-        QVERIFY(refused.json["error"].is_string());
-        QCOMPARE(httpGet(devnet.nodeUrl(1), "/nodes").json["nodes"], expected);
+        const Json own = httpGet(devnet.nodeUrl(0), "/nodes").json["nodes"];
+        QCOMPARE(own.size(), std::size_t(2));
+        const HttpReply reply = httpPost(devnet.nodeUrl(0), "/nodes/register",
+                                         Json{{"nodes", {deadUrl, liveUrl}}}.dump());
+        QCOMPARE(reply.status, 202);
+        QCOMPARE(reply.json["nodes"], own); // not before the check
+        Json expected = own;
+        expected.push_back(liveUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(httpGet(devnet.nodeUrl(1), "/nodes").json["nodes"] == expected, 60000);
+        // Listed now: announcing it again is a plain success.
+        QCOMPARE(httpPost(devnet.nodeUrl(0), "/nodes/register", Json{{"node", liveUrl}}.dump()).status, 201);
+        live.stop();
+        serving.join();
     }
 
     void nodeRules_data()
@@ -647,7 +640,7 @@ private slots:
         QTest::newRow("depth 32") << 32 << false;
         QTest::newRow("depth 33") << 33 << true;
         QTest::newRow("depth 1000") << 1000 << true;
-        QTest::newRow("1 MB of brackets") << -1 << true;
+        QTest::newRow("a body's worth of brackets") << -1 << true;
     }
 
     void nestingDepth()
@@ -657,7 +650,7 @@ private slots:
         // An object at the top, arrays (with a bracket-laden string) below it.
         std::string body;
         if (depth < 0) {
-            body.assign((1 << 20) - 16, '[');
+            body.assign(orvan::devnet::kMaxBodyBytes - 16, '[');
         } else {
             body = "{\"nodes\":" + std::string(static_cast<std::size_t>(depth - 1), '[') + "\"[[[{\""
                 + std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
@@ -679,7 +672,7 @@ private slots:
         QTest::newRow("no reward or difficulty sent") << 2 << "bare" << 201;
         QTest::newRow("the most addresses") << 100 << "" << 201;
         QTest::newRow("too many addresses") << 101 << "" << 400;
-        QTest::newRow("1000 addresses and 1e6") << 1000 << "reward" << 400;
+        QTest::newRow("1000 addresses and 1e6") << 1000 << "reward" << 413; // past the body limit
         QTest::newRow("no address") << 0 << "" << 400;
         QTest::newRow("proof below the node's difficulty") << 1 << "weak proof" << 400;
     }
