@@ -764,6 +764,53 @@ private slots:
         QCOMPARE(next.status, 200);
         QVERIFY(devnet.stop());
     }
+
+    // A faucet.key left empty or damaged (a crash before it was renamed into place, a stray
+    // edit) stops the start with the file, the folder and what to do; done so, it starts.
+    void damagedFaucetKey_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("withChain");
+        QTest::newRow("empty, no chain") << QByteArray() << false;
+        QTest::newRow("cut short, no chain") << QByteArray("0123abcd") << false;
+        QTest::newRow("empty beside a chain") << QByteArray() << true;
+    }
+
+    void damagedFaucetKey()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, withChain);
+        QTemporaryDir dir;
+        if (withChain) {
+            DevnetProcess first({{}, dir.path(), {}, 60000});
+            QVERIFY2(first.start(), qPrintable(first.errorString()));
+            QVERIFY(first.stop());
+        }
+        QFile key(dir.filePath("faucet.key"));
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write(content);
+        key.close();
+
+        QProcess devnet;
+        devnet.start(DevnetProcess::defaultBinary(),
+                     {"--node-ports", "0,0", "--key-port", "0", "--phrase-port", "0", "--data-dir", dir.path()});
+        QVERIFY(devnet.waitForFinished(60000));
+        QCOMPARE(devnet.exitCode(), 1);
+        const QString error = QString::fromUtf8(devnet.readAllStandardError());
+        const QString expected = "faucet.key in " + dir.path() + " is empty or damaged; "
+            + (withChain ? "move it and chain.jsonl away to start a new chain"
+                         : "move it away to create a new faucet key");
+        QVERIFY2(error.contains(expected), qPrintable(error));
+
+        QVERIFY(QFile::rename(dir.filePath("faucet.key"), dir.filePath("faucet.key.old")));
+        if (withChain)
+            QVERIFY(QFile::rename(dir.filePath("chain.jsonl"), dir.filePath("chain.jsonl.old")));
+        DevnetProcess again({{}, dir.path(), {}, 60000});
+        QVERIFY2(again.start(), qPrintable(again.errorString()));
+        QCOMPARE(httpGet(again.keyServiceUrl(), "/create_account").status, 200);
+        QVERIFY(!QFileInfo::exists(dir.filePath("faucet.key.tmp")));
+        QVERIFY(again.stop());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDevnetServices)

@@ -156,6 +156,17 @@ private slots:
             << QStringList{"node", "--url", "http://a", "--difficulty", "0"} << false;
         QTest::newRow("node zero interval")
             << QStringList{"node", "--url", "http://a", "--mining-interval", "0"} << false;
+        QTest::newRow("rate limits") << QStringList{"--mine-limit", "10,0", "--account-limit=0,0",
+                                                    "--register-limit", "5,20"} << true;
+        QTest::newRow("rate limit without total") << QStringList{"--mine-limit", "10"} << false;
+        QTest::newRow("negative rate limit") << QStringList{"--account-limit", "-1,5"} << false;
+        QTest::newRow("rate limit in node mode")
+            << QStringList{"node", "--url", "http://a", "--mine-limit", "1,1"} << false;
+        QTest::newRow("server limits in node mode")
+            << QStringList{"node", "--url", "http://a", "--max-connections", "64",
+                           "--connections-per-address", "8", "--body-budget", "1048576"} << true;
+        QTest::newRow("no connections") << QStringList{"--max-connections", "0"} << false;
+        QTest::newRow("budget below one body") << QStringList{"--body-budget", "1000"} << false;
     }
 
     void commandLine()
