@@ -56,6 +56,12 @@ std::vector<std::string> NodeRegistry::list() const
     return urls;
 }
 
+bool NodeRegistry::stopping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stop;
+}
+
 bool NodeRegistry::knows(const std::string &url) const
 {
     std::lock_guard lock(m_mutex);
@@ -82,17 +88,20 @@ void NodeRegistry::checkDue()
     urls.insert(urls.end(), recheck.begin(), recheck.end());
     std::vector<char> answered(urls.size(), 0);
     constexpr std::size_t kParallel = 8;
-    for (std::size_t first = 0; first < urls.size(); first += kParallel) {
+    std::size_t asked = 0;
+    // Stopping waits for one round of checks at most; the rest stay queued.
+    while (asked < urls.size() && !stopping()) {
         std::vector<std::thread> probes;
-        for (std::size_t i = first; i < std::min(urls.size(), first + kParallel); ++i)
+        for (std::size_t i = asked; i < std::min(urls.size(), asked + kParallel); ++i)
             probes.emplace_back([&, i] { answered[i] = m_probe && m_probe(urls[i]); });
         for (auto &probe : probes)
             probe.join();
+        asked += probes.size();
     }
 
     std::lock_guard lock(m_mutex);
     const double now = m_clock();
-    for (std::size_t i = 0; i < urls.size(); ++i) {
+    for (std::size_t i = 0; i < asked; ++i) {
         const auto listed = std::find_if(m_listed.begin(), m_listed.end(),
                                          [&](const Listed &l) { return l.url == urls[i]; });
         if (i < candidates.size()) {
@@ -141,9 +150,9 @@ NodeRegistry::Probe tipProbe(const Ledger &ledger)
 {
     return [&ledger](const std::string &url) {
         httplib::Client client(url);
-        client.set_connection_timeout(3);
-        client.set_read_timeout(3);
-        client.set_write_timeout(3);
+        client.set_connection_timeout(2);
+        client.set_read_timeout(2);
+        client.set_write_timeout(2);
         const auto result = client.Get("/chain/tip");
         // A tip answer is a few dozen bytes; anything long is not one.
         if (!result || result->status != 200 || result->body.size() > 1024)

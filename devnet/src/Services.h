@@ -64,6 +64,8 @@ public:
     void stopChecker();
 
 private:
+    bool stopping() const;
+
     struct Listed {
         std::string url;
         bool own = false;
