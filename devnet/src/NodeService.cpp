@@ -153,11 +153,15 @@ NodeRegistry::Probe tipProbe(const Ledger &ledger)
         client.set_connection_timeout(2);
         client.set_read_timeout(2);
         client.set_write_timeout(2);
-        const auto result = client.Get("/chain/tip");
-        // A tip answer is a few dozen bytes; anything long is not one.
-        if (!result || result->status != 200 || result->body.size() > 1024)
+        // A tip answer is a few dozen bytes: a longer one is not one, and is not read on.
+        std::string body;
+        const auto result = client.Get("/chain/tip", [&body](const char *data, std::size_t length) {
+            body.append(data, std::min<std::size_t>(length, 1025));
+            return body.size() <= 1024;
+        });
+        if (!result || result->status != 200 || body.size() > 1024)
             return false;
-        const auto tip = nlohmann::json::parse(result->body, nullptr, false);
+        const auto tip = nlohmann::json::parse(body, nullptr, false);
         if (!tip.is_object() || !tip.contains("length") || !tip["length"].is_number_unsigned()
             || !tip.contains("hash") || !tip["hash"].is_string())
             return false;
