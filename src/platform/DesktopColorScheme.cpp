@@ -29,8 +29,12 @@ DesktopColorScheme::DesktopColorScheme(QObject *parent) : QObject(parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument type must be known by name before QtDBus can match the signal to it;
+    // nothing else in a program that serves no D-Bus object registers it.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(settingChanged(QString, QString, QDBusVariant))))
+        qWarning("DesktopColorScheme: cannot follow the portal's SettingChanged");
     QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read << kGroup << kKey;
     // Not waited for: a portal started on demand can take seconds, and the window shows meanwhile.

@@ -23,6 +23,7 @@ QString prefKeyName(PrefKey key)
     case PrefKey::proxyPort: return QStringLiteral("proxyPort");
     case PrefKey::proxyUser: return QStringLiteral("proxyUser");
     case PrefKey::proxyPassword: return QStringLiteral("proxyPassword");
+    case PrefKey::theme: return QStringLiteral("theme");
     }
     Q_UNREACHABLE();
 }

@@ -11,10 +11,11 @@
 // privateKey and passkey live in the CredentialStore, the others in the PreferenceStore.
 // chosenNodes: the node list as the user last edited it (absent: the defaults), which every start
 // goes back to. language: the interface's language code, "" (or absent) follows the system.
+// theme: "dark" (or absent), "light" or "system" (the desktop's colour scheme).
 // proxy*: the proxy choice (ProxyChoice); its password, proxyPassword, is a secret and lives in
 // the CredentialStore.
 enum class PrefKey { nodes, accountCreated, password, privateKey, publicKey, passkey, chosenNodes, autoLockMinutes,
-                     language, proxyKind, proxyHost, proxyPort, proxyUser, proxyPassword };
+                     language, proxyKind, proxyHost, proxyPort, proxyUser, proxyPassword, theme };
 
 inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCreated,
                                          PrefKey::password,   PrefKey::privateKey,
@@ -22,12 +23,13 @@ inline constexpr std::array kAllPrefKeys{PrefKey::nodes,      PrefKey::accountCr
                                          PrefKey::chosenNodes, PrefKey::autoLockMinutes,
                                          PrefKey::language,    PrefKey::proxyKind,
                                          PrefKey::proxyHost,   PrefKey::proxyPort,
-                                         PrefKey::proxyUser,   PrefKey::proxyPassword};
+                                         PrefKey::proxyUser,   PrefKey::proxyPassword,
+                                         PrefKey::theme};
 
 // Choices of the person at this computer rather than of the account: a logout keeps them.
 inline constexpr bool isComputerChoice(PrefKey key)
 {
-    return key == PrefKey::language || key == PrefKey::proxyKind || key == PrefKey::proxyHost ||
+    return key == PrefKey::language || key == PrefKey::theme || key == PrefKey::proxyKind || key == PrefKey::proxyHost ||
            key == PrefKey::proxyPort || key == PrefKey::proxyUser || key == PrefKey::proxyPassword;
 }
 

@@ -15,6 +15,7 @@
 #include "gui/wallet/QrDecoder.h"
 #include "gui/widgets/Language.h"
 #include "gui/widgets/MessageBar.h"
+#include "gui/widgets/Theme.h"
 #include "mining/ProcessCubit.h"
 #include "platform/CredentialStore.h"
 #include "platform/HttpClient.h"
@@ -270,7 +271,10 @@ private:
         }
         return messages().currentText();
     }
-    // With ORVAN_SCREENSHOTS set (scripts/screenshots), the window as a PNG in that folder.
+    // With ORVAN_SCREENSHOTS set (scripts/screenshots), the window as PNGs in that folder: in
+    // the dark look (<name>.png) and in the light one (<name>-light.png); ORVAN_SCREENSHOT_LOOKS
+    // ("dark", "light") draws one of them only. With ORVAN_SCREENSHOTS_NARROW set, a wide shot is
+    // drawn 420 px wide as well (<name>-420.png), for a look at every screen narrow.
     // Recovery words are pixelated: no phrase, even a throw-away one, goes into the docs.
     void shoot(const QString &name, QSize size = {1280, 820}, bool keepMessage = false)
     {
@@ -279,26 +283,48 @@ private:
             return;
         QWidget &window = m_app->window();
         const QSize before = window.size();
-        window.resize(size);
         if (!keepMessage)
             for (QString shown = messages().currentText(); !shown.isEmpty(); shown = messages().currentText())
                 messages().withdraw(shown);
-        QTest::qWait(900); // layouts settle, entrance animations end
-        QImage image = window.grab().toImage();
-        QPainter painter(&image);
-        static const QRegularExpression wordLabel(QStringLiteral("^phraseWord\\d+$"));
-        for (QLabel *word : window.findChildren<QLabel *>(wordLabel)) {
-            if (!word->isVisible())
-                continue;
-            const QRect area(word->mapTo(&window, QPoint(0, 0)) * image.devicePixelRatio(),
-                             word->size() * image.devicePixelRatio());
-            const QImage coarse = image.copy(area).scaled(area.size() / 14, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            painter.drawImage(area, coarse.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        const QString looks = qEnvironmentVariable("ORVAN_SCREENSHOT_LOOKS", QStringLiteral("dark,light"));
+        QList<QSize> sizes{size};
+        if (qEnvironmentVariableIsSet("ORVAN_SCREENSHOTS_NARROW") && size.width() > 420)
+            sizes.append(QSize(420, size.height()));
+        for (const QSize &shotSize : sizes) {
+            window.resize(shotSize);
+            QTest::qWait(900); // layouts settle, entrance animations end
+            for (const Theme::Look look : {Theme::Look::dark, Theme::Look::light}) {
+                const bool light = look == Theme::Look::light;
+                if (!looks.contains(light ? QLatin1String("light") : QLatin1String("dark")))
+                    continue;
+                Theme::setLook(look);
+                QTest::qWait(150);
+                QImage image = window.grab().toImage();
+                QPainter painter(&image);
+                static const QRegularExpression wordLabel(QStringLiteral("^phraseWord\\d+$"));
+                for (QLabel *word : window.findChildren<QLabel *>(wordLabel)) {
+                    if (!word->isVisible())
+                        continue;
+                    const QRect area(word->mapTo(&window, QPoint(0, 0)) * image.devicePixelRatio(),
+                                     word->size() * image.devicePixelRatio());
+                    const QImage coarse =
+                        image.copy(area).scaled(area.size() / 14, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                    painter.drawImage(area, coarse.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+                }
+                painter.end();
+                // The German road's pictures beside the English ones.
+                QString file = name;
+                if (shotSize != size)
+                    file += QStringLiteral("-420");
+                if (!m_german.isEmpty())
+                    file += QStringLiteral("-de");
+                if (light)
+                    file += QStringLiteral("-light");
+                QVERIFY(image.save(folder + u'/' + file + QStringLiteral(".png")));
+            }
+            // Back to the look the run chose.
+            Theme::setLook(Theme::lookFor(Theme::choice()));
         }
-        painter.end();
-        // The German road's pictures beside the English ones.
-        const QString suffix = m_german.isEmpty() ? QString() : QStringLiteral("-de");
-        QVERIFY(image.save(folder + u'/' + name + suffix + QStringLiteral(".png")));
         window.resize(before);
         QTest::qWait(300);
     }

@@ -23,7 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kGrey = QStringLiteral("#9E9E9E");
 // Beyond this the form stops growing and stands in the middle; inside it, all is left-aligned.
 constexpr int kMaxFormWidth = 560;
 } // namespace
@@ -44,19 +43,19 @@ CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *pare
     column->addSpacing(8);
     auto *subtitle = Theme::label("createPasswordSubtitle", tr("This unlocks your Orvan wallet only on this device"),
                                   Theme::Text::body, form);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey));
+    Theme::tone(subtitle, "grey");
     column->addWidget(subtitle);
     column->addSpacing(32);
 
     Theme::name(m_passwordField, "newPasswordField", tr("Password"));
     m_passwordField->setPlaceholderText(tr("Password"));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_passwordField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #212121; color: white; font-size: 16px; border: none; border-radius: 8px;"
-        " padding: 14px 12px; lineedit-password-character: 8226; }"));
-    QPalette palette = m_passwordField->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(kGrey));
-    m_passwordField->setPalette(palette);
+    QLineEdit *field = m_passwordField;
+    Theme::follow(field, [field] {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::PlaceholderText, Theme::color(Theme::Token::textGrey));
+        field->setPalette(palette);
+    });
     connect(m_passwordField, &QLineEdit::textChanged, this, &CreatePasswordScreen::_validatePassword);
     column->addWidget(m_passwordField);
     column->addSpacing(16);
@@ -70,7 +69,7 @@ CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *pare
         refresh();
     });
     auto *sentence = Theme::label("acknowledgeText", acknowledgement, Theme::Text::body, form);
-    sentence->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey));
+    Theme::tone(sentence, "grey");
     sentence->setCursor(Qt::PointingHandCursor);
     toggleOnClick(sentence, m_acknowledgeBox);
     row->addWidget(m_acknowledgeBox, 0, Qt::AlignTop);
@@ -81,7 +80,6 @@ CreatePasswordScreen::CreatePasswordScreen(ScreenContext &context, QWidget *pare
     Theme::name(m_createButton, "createWalletButton", tr("CREATE WALLET"));
     m_createButton->setFixedHeight(50);
     m_createButton->setCursor(Qt::PointingHandCursor);
-    m_createButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 25px; padding: 0 32px; }"));
     connect(m_createButton, &QPushButton::clicked, this, [this] { startDetached(_createWalletAndNavigate()); });
     scaffold.setFoot(m_createButton);
 

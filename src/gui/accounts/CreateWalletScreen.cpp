@@ -47,15 +47,6 @@ const char *const kProcessing = QT_TRANSLATE_NOOP("CreateWalletScreen", "Process
 const char *const kFailedToProcess = QT_TRANSLATE_NOOP("CreateWalletScreen", "Failed to process. Please try again.");
 const char *const kFailedToCreate = QT_TRANSLATE_NOOP("CreateWalletScreen", "Failed to create wallet. Please try again.");
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
-    "            padding: 12px 14px; font-size: 16px; lineedit-password-character: 8226; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }");
-const QString kWordFieldStyle = QStringLiteral(
-    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 8px;"
-    "            padding: 8px 10px; font-size: 14px; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }") + WordFieldChain::markStyle();
-
 QVBoxLayout *contentLayout(QWidget *content)
 {
     auto *layout = new QVBoxLayout(content);
@@ -81,14 +72,14 @@ QPushButton *actionButton(const char *objectName, const QString &label)
     auto *button = new QPushButton(label);
     Theme::name(button, objectName, label);
     button->setMinimumHeight(56);
-    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; }"));
+    button->setProperty("shape", QStringLiteral("action"));
     return button;
 }
 
 QLabel *secondary(const char *objectName, const QString &text)
 {
     auto *label = Theme::label(objectName, text, Theme::Text::body);
-    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    Theme::tone(label, "muted");
     return label;
 }
 
@@ -101,13 +92,13 @@ QPixmap tickImage(int size)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x4C, 0xAF, 0x50));
+    painter.setBrush(Theme::color(Theme::Token::successMark));
     painter.drawEllipse(QRectF(0, 0, size, size));
     QPainterPath tick;
     tick.moveTo(size * 0.28, size * 0.52);
     tick.lineTo(size * 0.44, size * 0.67);
     tick.lineTo(size * 0.73, size * 0.36);
-    painter.setPen(QPen(Qt::black, size * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(Theme::color(Theme::Token::onPrimary), size * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(tick);
     return image;
@@ -167,7 +158,7 @@ QWidget *CreateWalletScreen::buildPasswordPage()
     Theme::name(m_passwordField, "passwordField", tr("Password"));
     m_passwordField->setPlaceholderText(tr("Password"));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_passwordField->setStyleSheet(kFieldStyle);
+    Theme::formField(m_passwordField);
     connect(m_passwordField, &QLineEdit::textChanged, this, &CreateWalletScreen::_validatePassword);
     layout->addWidget(m_passwordField);
     layout->addSpacing(24);
@@ -178,15 +169,17 @@ QWidget *CreateWalletScreen::buildPasswordPage()
     row->setSpacing(12);
     m_acknowledgeBox = new QCheckBox;
     Theme::name(m_acknowledgeBox, "acknowledgeBox", sentence);
-    m_acknowledgeBox->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; }"));
-    // The style draws the box from these roles: a grey outline and an orange tick on black.
-    QPalette boxColours = m_acknowledgeBox->palette();
-    boxColours.setColor(QPalette::Window, QColor(0xB0, 0xB0, 0xB0));
-    boxColours.setColor(QPalette::Base, QColor(0x12, 0x12, 0x12));
-    boxColours.setColor(QPalette::Text, QColor(QLatin1String(Theme::kPrimary)));
-    m_acknowledgeBox->setPalette(boxColours);
+    // The style draws the box from these roles: an outline, and the accent's tick inside.
+    QCheckBox *box = m_acknowledgeBox;
+    Theme::follow(box, [box] {
+        QPalette boxColours = box->palette();
+        boxColours.setColor(QPalette::Window, Theme::color(Theme::Token::checkOutline));
+        boxColours.setColor(QPalette::Base, Theme::color(Theme::Token::checkFill));
+        boxColours.setColor(QPalette::Text, Theme::color(Theme::Token::primary));
+        box->setPalette(boxColours);
+    });
     auto *text = Theme::label("acknowledgeText", sentence, Theme::Text::small);
-    text->setStyleSheet(QStringLiteral("color: white;"));
+    Theme::tone(text, "text");
     toggleOnClick(text, m_acknowledgeBox);
     row->addWidget(m_acknowledgeBox, 0, Qt::AlignTop);
     row->addWidget(text, 1);
@@ -218,7 +211,7 @@ QWidget *CreateWalletScreen::buildSecurePage()
 
     m_loadingView = new QWidget;
     auto *loading = new QVBoxLayout(m_loadingView);
-    auto *spinner = new Spinner(QColor(QLatin1String(Theme::kPrimary)), 48);
+    auto *spinner = new Spinner(Theme::Token::primary, 48);
     spinner->setObjectName(QStringLiteral("phraseSpinner"));
     loading->addWidget(spinner, 0, Qt::AlignCenter);
 
@@ -226,7 +219,7 @@ QWidget *CreateWalletScreen::buildSecurePage()
     auto *generate = new QVBoxLayout(m_generateView);
     auto *generateButton = new QPushButton(tr("Generate Recovery Phrase"));
     Theme::name(generateButton, "generateButton", tr("Generate Recovery Phrase"));
-    generateButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; }"));
+    generateButton->setProperty("shape", QStringLiteral("action"));
     connect(generateButton, &QPushButton::clicked, this, [this] {
         if (!holding())
             startDetached(m_cubit.generateAndStorePasskey());
@@ -243,11 +236,11 @@ QWidget *CreateWalletScreen::buildSecurePage()
     m_wordGrid = new PhraseWordGrid;
     column->addWidget(m_wordGrid);
     column->addSpacing(24);
-    auto *copy = new QPushButton(Icons::icon(Icons::Kind::copy, Qt::black), tr("Copy"));
+    auto *copy = new QPushButton(Icons::icon(Icons::Kind::copy, Theme::Token::onPrimary), tr("Copy"));
     Theme::name(copy, "copyButton", tr("Copy"));
     copy->setIconSize(QSize(20, 20));
     PhraseWordGrid::describeCopyButton(copy);
-    copy->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 24px; border-radius: 12px; }"));
+    copy->setProperty("shape", QStringLiteral("small"));
     connect(copy, &QPushButton::clicked, this, &CreateWalletScreen::copyPhrase);
     column->addWidget(copy, 0, Qt::AlignLeft);
     column->addStretch();
@@ -275,10 +268,10 @@ QWidget *CreateWalletScreen::buildVerifyPage()
     m_pasteField = new QLineEdit;
     Theme::name(m_pasteField, "pasteField", tr("Paste your recovery phrase here"));
     m_pasteField->setPlaceholderText(tr("Paste your recovery phrase here"));
-    m_pasteField->setStyleSheet(kFieldStyle);
+    Theme::formField(m_pasteField);
     auto *paste = new QPushButton(tr("Paste"));
     Theme::name(paste, "pasteButton", tr("Paste"));
-    paste->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 12px 24px; border-radius: 12px; }"));
+    paste->setProperty("shape", QStringLiteral("beside"));
     connect(paste, &QPushButton::clicked, this, [this] { startDetached(_pasteRecoveryPhrase()); });
     pasteRow->addWidget(m_pasteField, 1);
     pasteRow->addWidget(paste);
@@ -294,7 +287,7 @@ QWidget *CreateWalletScreen::buildVerifyPage()
         Theme::name(field, qPrintable(QStringLiteral("wordField%1").arg(position)), tr("Word %1").arg(position));
         field->setPlaceholderText(position);
         field->setFixedWidth(100);
-        field->setStyleSheet(kWordFieldStyle);
+        field->setProperty("field", QStringLiteral("word"));
         flow->addWidget(field);
         m_wordFields.append(field);
     }

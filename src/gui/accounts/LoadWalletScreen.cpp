@@ -29,22 +29,11 @@ namespace {
 constexpr int kColumnWidth = 720;
 constexpr int kMaxWordWidth = 120;
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
-    "            padding: 12px 14px; font-size: 16px; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }");
-const QString kWordStyle = QStringLiteral(
-    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 8px;"
-    "            padding: 8px 8px; font-size: 14px; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }") + WordFieldChain::markStyle();
-const QString kWordErrorStyle = QStringLiteral(
-    "QLineEdit { background: rgba(239, 83, 80, 40); color: white; border: 1px solid #EF5350; border-radius: 8px;"
-    "            padding: 8px 8px; font-size: 14px; }") + WordFieldChain::markStyle();
-
 QLabel *sectionTitle(const char *objectName, const QString &text)
 {
     auto *label = Theme::label(objectName, text, Theme::Text::body);
-    label->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    label->setProperty("strong", true);
+    label->setProperty("size", QStringLiteral("section"));
     return label;
 }
 
@@ -69,7 +58,7 @@ LoadWalletScreen::LoadWalletScreen(ScreenContext &context, QWidget *parent)
     column->addWidget(Theme::label("loadTitle", tr("Verify Secret Recovery Keys"), Theme::Text::headline));
     column->addSpacing(8);
     auto *line = Theme::label("loadText", tr("Enter your 24-word recovery phrase in the correct order."), Theme::Text::body);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    Theme::tone(line, "muted");
     column->addWidget(line);
     column->addSpacing(32);
     column->addWidget(buildPasteSection());
@@ -106,10 +95,10 @@ QWidget *LoadWalletScreen::buildPasteSection()
     m_pasteField = new QLineEdit;
     Theme::name(m_pasteField, "pasteField", tr("Paste your 24-word phrase here"));
     m_pasteField->setPlaceholderText(tr("Paste your 24-word phrase here"));
-    m_pasteField->setStyleSheet(kFieldStyle);
+    Theme::formField(m_pasteField);
     auto *paste = new QPushButton(tr("Paste"));
     Theme::name(paste, "pasteButton", tr("Paste"));
-    paste->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 12px 24px; border-radius: 12px; }"));
+    paste->setProperty("shape", QStringLiteral("beside"));
     connect(paste, &QPushButton::clicked, this, &LoadWalletScreen::_pasteAndFill);
     row->addWidget(m_pasteField, 1);
     row->addWidget(paste);
@@ -153,9 +142,10 @@ LoadWalletScreen::WordCell LoadWalletScreen::_buildWordField(int index)
     auto *field = new QLineEdit;
     Theme::name(field, qPrintable(QStringLiteral("wordField%1").arg(position)), tr("Word %1").arg(position));
     field->setPlaceholderText(tr("Word %1").arg(position));
-    field->setStyleSheet(kWordStyle);
+    field->setProperty("field", QStringLiteral("word"));
     auto *error = Theme::label(qPrintable(QStringLiteral("wordError%1").arg(position)), QString(), Theme::Text::small);
-    error->setStyleSheet(QStringLiteral("color: #EF5350; font-size: 12px; padding-left: 4px;"));
+    Theme::tone(error, "danger");
+    error->setProperty("size", QStringLiteral("note"));
     error->hide();
     layout->addWidget(field);
     layout->addWidget(error);
@@ -170,9 +160,9 @@ QWidget *LoadWalletScreen::_buildSubmitButton()
     m_submitButton = new QPushButton(label);
     Theme::name(m_submitButton, "loadButton", label);
     m_submitButton->setMinimumHeight(56);
-    m_submitButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; }"));
+    m_submitButton->setProperty("shape", QStringLiteral("action"));
     auto *inside = new QHBoxLayout(m_submitButton);
-    m_submitSpinner = new Spinner(Qt::black, 24, m_submitButton);
+    m_submitSpinner = new Spinner(Theme::Token::onPrimary, 24, m_submitButton);
     m_submitSpinner->setObjectName(QStringLiteral("loadSpinner"));
     inside->addWidget(m_submitSpinner, 0, Qt::AlignCenter);
     m_submitSpinner->hide();
@@ -278,7 +268,10 @@ void LoadWalletScreen::showFieldErrors()
     for (int i = 0; i < kWordCount; ++i) {
         const WordCell &cell = m_cells[i];
         const QString error = m_fieldErrors.value(i);
-        cell.field->setStyleSheet(error.isEmpty() ? kWordStyle : kWordErrorStyle);
+        if (cell.field->property("wordError").toBool() != !error.isEmpty()) {
+            cell.field->setProperty("wordError", !error.isEmpty());
+            Theme::repolish(cell.field);
+        }
         cell.field->setAccessibleDescription(error.isEmpty() ? m_wordChain->markDescription(i) : error);
         cell.error->setText(error);
         cell.error->setVisible(!error.isEmpty());

@@ -54,7 +54,6 @@ PasswordEntryScreen::PasswordEntryScreen(ScreenContext &context, QWidget *parent
     column->addWidget(logo, 0, Qt::AlignHCenter);
     column->addSpacing(48);
     auto *title = Theme::label("welcomeBackTitle", tr("Welcome Back!"), Theme::Text::headline, columnWidget);
-    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold;"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(24);
@@ -65,7 +64,6 @@ PasswordEntryScreen::PasswordEntryScreen(ScreenContext &context, QWidget *parent
     Theme::name(unlock, "unlockButton", tr("Unlock"));
     unlock->setCursor(Qt::PointingHandCursor);
     unlock->setMinimumHeight(48); // room for the corner radius of 24
-    unlock->setStyleSheet(QStringLiteral("QPushButton { padding: 12px 48px; border-radius: 24px; }"));
     connect(unlock, &QPushButton::clicked, this, [this] { startDetached(_verifyPassword()); });
     column->addWidget(unlock, 0, Qt::AlignHCenter);
     column->addStretch();
@@ -95,26 +93,23 @@ QWidget *PasswordEntryScreen::_buildPasswordField(const QString &hint)
     // focus (the padding gives the pixel back so nothing moves).
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("passwordBox"));
-    box->setStyleSheet(QStringLiteral("#passwordBox { background: #212121; border: 1px solid %1; border-radius: 12px;"
-                                      " padding: 1px; }"
-                                      "#passwordBox[focused=\"true\"] { border-width: 2px; padding: 0px; }")
-                           .arg(QLatin1String(Theme::kPrimary)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 4, 12, 4);
     row->setSpacing(10);
     auto *lock = new QLabel(box);
-    lock->setPixmap(Icons::icon(Icons::Kind::lock, QColor(QLatin1String(Theme::kPrimary))).pixmap(22, 22));
+    Icons::show(lock, Icons::Kind::lock, Theme::Token::primary, 22);
     row->addWidget(lock);
 
     m_passwordField = new QLineEdit(box);
     Theme::name(m_passwordField, "passwordField", hint);
     m_passwordField->setPlaceholderText(hint);
     m_passwordField->setEchoMode(QLineEdit::Password);
-    m_passwordField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: white; font-size: 16px;"
-                                                  " border: none; padding: 10px 0; lineedit-password-character: 8226; }"));
-    QPalette palette = m_passwordField->palette();
-    palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 138));
-    m_passwordField->setPalette(palette);
+    QLineEdit *field = m_passwordField;
+    Theme::follow(field, [field] {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::PlaceholderText, Theme::color(Theme::Token::text, 138));
+        field->setPalette(palette);
+    });
     m_passwordField->installEventFilter(this);
     row->addWidget(m_passwordField, 1);
     box->setFocusProxy(m_passwordField);

@@ -13,13 +13,6 @@
 
 namespace {
 const char *const kMarkProperty = "notARecoveryWord";
-
-// The popup is a window of its own: it takes no style from the screen it opens over.
-const QString kSuggestionStyle = QStringLiteral(
-    "QListView { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; padding: 2px; font-size: 14px;"
-    "            outline: 0; }"
-    "QListView::item { min-height: 24px; }"
-    "QListView::item:selected, QListView::item:hover { background: #FF9800; color: black; }");
 } // namespace
 
 WordFieldChain::WordFieldChain(QVector<QLineEdit *> fields, QObject *parent)
@@ -41,7 +34,7 @@ WordFieldChain::WordFieldChain(QVector<QLineEdit *> fields, QObject *parent)
         completer->popup()->installEventFilter(this);
         completer->popup()->setObjectName(QStringLiteral("wordSuggestions%1").arg(i + 1));
         completer->popup()->setAccessibleName(tr("Suggested words"));
-        completer->popup()->setStyleSheet(kSuggestionStyle);
+        completer->popup()->setProperty("suggestions", true);
         // A suggestion clicked ends the word like Tab; queued, after the field takes the text.
         connect(completer, qOverload<const QString &>(&QCompleter::activated), this, [this, i] { moveOn(i); },
                 Qt::QueuedConnection);
@@ -87,12 +80,6 @@ void WordFieldChain::markWords()
 QString WordFieldChain::markDescription(int index) const
 {
     return m_fields[index]->property(kMarkProperty).toBool() ? tr("not a recovery word") : QString();
-}
-
-QString WordFieldChain::markStyle()
-{
-    // One pixel more border, one less padding: the text does not move.
-    return QStringLiteral("QLineEdit[notARecoveryWord=\"true\"] { border-bottom: 2px solid #EF5350; padding-bottom: 7px; }");
 }
 
 QString WordFieldChain::invalidPhraseMessage()

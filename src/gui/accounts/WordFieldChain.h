@@ -14,7 +14,7 @@ class QLineEdit;
 //
 // Each field offers the list words that start with what it holds; Tab or Enter takes the chosen
 // one, else the first. A finished word that is not a list word is marked (the dynamic property
-// "notARecoveryWord", drawn by markStyle(), and an accessible description) until it is fixed.
+// "notARecoveryWord", drawn by the stylesheet, and an accessible description) until it is fixed.
 class WordFieldChain : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +30,6 @@ public:
     // The field's accessible description from its mark: empty when unmarked.
     QString markDescription(int index) const;
 
-    // Style sheet rules that draw the mark; the screens append them to their fields' style.
-    static QString markStyle();
     // What a screen shows when holdsValidPhrase() is false.
     static QString invalidPhraseMessage();
 

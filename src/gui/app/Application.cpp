@@ -3,6 +3,7 @@
 #include "gui/app/MyApp.h"
 #include "gui/app/PaymentLinkInbox.h"
 #include "gui/widgets/Language.h"
+#include "gui/widgets/Theme.h"
 #include "platform/Diag.h"
 #include "platform/PreferenceStore.h"
 #include "platform/ProxySetting.h"
@@ -42,6 +43,7 @@ Application::Application(AppContext context)
     // Before anything can make a request.
     applyStartProxy(context.http, preferences, context.credentials, context.settings.proxyFromEnvironment);
     m_language = Language::install(preferences);
+    Theme::choose(Theme::stored(preferences));
     context.settings.useStoredAutoLock(preferences);
     NodeList::restoreStartList(preferences, context.settings.defaultNodeUrls);
     const bool accountCreated = preferences.boolean(PrefKey::accountCreated).value_or(false);

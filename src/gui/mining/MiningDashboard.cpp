@@ -33,7 +33,6 @@ using MiningStyle::Glyph;
 
 namespace {
 constexpr int kSidebarWidth = 300;
-const QColor kOrange(QLatin1String(Theme::kPrimary));
 
 void setRunning(QPushButton *button, bool running, const QString &start, const QString &stop)
 {
@@ -41,9 +40,9 @@ void setRunning(QPushButton *button, bool running, const QString &start, const Q
         return;
     button->setProperty("running", running);
     if (running)
-        Theme::setAction(button, stop, Theme::kRed, MiningStyle::icon(Glyph::stop, Qt::white, 18));
+        Theme::setAction(button, stop, Theme::Token::signalStop, MiningStyle::icon(Glyph::stop, Theme::Token::onAccent, 18));
     else
-        Theme::setAction(button, start, Theme::kGreen, MiningStyle::icon(Glyph::play, Qt::white, 18));
+        Theme::setAction(button, start, Theme::Token::signalGo, MiningStyle::icon(Glyph::play, Theme::Token::onAccent, 18));
 }
 
 // The dashboard's columns scroll only up and down, and the tab order goes through their
@@ -126,22 +125,20 @@ QWidget *MiningDashboard::buildSidebar()
     m_sidebar = new QFrame(this);
     m_sidebar->setObjectName(QStringLiteral("miningSidebar"));
     m_sidebar->setFixedWidth(kSidebarWidth);
-    m_sidebar->setStyleSheet(QStringLiteral("#miningSidebar { background: #0D0D0D; border-right: 1px solid #222222; }"));
     auto *layout = new QVBoxLayout(m_sidebar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 16, 16, 8);
-    auto *back = Theme::roundedIconButton("backButton", tr("Back"), Icons::icon(Icons::Kind::back, kOrange));
+    auto *back = Theme::roundedIconButton("backButton", tr("Back"), Icons::icon(Icons::Kind::back, Theme::Token::primary));
     back->setIconSize(QSize(24, 24));
     connect(back, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
     pressOnBackKeys(this, back);
     header->addWidget(back);
     header->addSpacing(4);
-    header->addWidget(Theme::iconLabel(Icons::icon(Icons::Kind::layers, kOrange, 28), 28));
+    header->addWidget(Theme::iconLabel(Icons::icon(Icons::Kind::layers, Theme::Token::primary, 28), 28));
     auto *brand = Theme::label("sidebarTitle", QStringLiteral("Orvantis"), Theme::Text::headline);
-    brand->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     header->addWidget(brand, 1);
     layout->addLayout(header);
 
@@ -161,14 +158,12 @@ QWidget *MiningDashboard::buildWalletCard()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("walletBalanceCard"));
-    frame->setStyleSheet(QStringLiteral("#walletBalanceCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                        " stop:0 #2B1D0A, stop:1 #141414); border: 1px solid #3A2A12; border-radius: 16px; }"));
     m_walletCard = frame;
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(18, 16, 18, 16);
 
     // One of the three is shown, after the wallet holder's state.
-    auto *spinner = new Spinner(kOrange, 28);
+    auto *spinner = new Spinner(Theme::Token::primary, 28);
     spinner->setObjectName(QStringLiteral("walletBalanceSpinner"));
     m_walletLoading = spinner;
     layout->addWidget(spinner, 0, Qt::AlignCenter);
@@ -183,17 +178,15 @@ QWidget *MiningDashboard::buildWalletCard()
     top->addWidget(label, 1);
     auto *badge = Theme::label("walletBalanceBadge", QStringLiteral("OVN"), Theme::Text::small);
     badge->setWordWrap(false);
-    Theme::stylePill(badge, kOrange, 20);
+    Theme::stylePill(badge, Theme::Token::primary, 20);
     top->addWidget(badge);
     loadedLayout->addLayout(top);
     m_walletBalance = Theme::label("walletBalanceAmount", QString(), Theme::Text::headline);
-    m_walletBalance->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: bold;"));
     m_walletBalance->setWordWrap(false);
     loadedLayout->addWidget(m_walletBalance);
     layout->addWidget(m_walletLoaded);
 
     auto *errorText = Theme::label("walletBalanceError", tr("⚠️ Error loading balance"), Theme::Text::body);
-    errorText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(Theme::kRed.name()));
     m_walletError = errorText;
     layout->addWidget(errorText);
     return frame;
@@ -205,7 +198,7 @@ QWidget *MiningDashboard::buildStatusCard()
     auto row = [&](const char *labelName, const QString &label, QLabel *pill) {
         auto *line = new QHBoxLayout;
         auto *text = Theme::label(labelName, label, Theme::Text::body);
-        text->setStyleSheet(QStringLiteral("font-size: 14px; color: rgba(255, 255, 255, 200);"));
+        text->setProperty("statusRow", true);
         line->addWidget(text, 1);
         line->addWidget(pill);
         layout->addLayout(line);
@@ -222,12 +215,12 @@ QWidget *MiningDashboard::buildStatusCard()
 QWidget *MiningDashboard::buildQuickActions()
 {
     auto [frame, layout] = Theme::titledCard("quickActions", "quickActionsTitle", tr("Quick Actions"), 10);
-    m_miningButton = Theme::actionButton("miningButton", QString(), Theme::kGreen, {});
+    m_miningButton = Theme::actionButton("miningButton", QString(), Theme::Token::signalGo, {});
     setRunning(m_miningButton, false, tr("Start Mining"), tr("Stop Mining"));
     connect(m_miningButton, &QPushButton::clicked, this, &MiningDashboard::_handleMiningToggle);
     layout->addWidget(m_miningButton);
-    auto *check = Theme::actionButton("checkCloudflaredButton", tr("Check Cloudflared"), Theme::kBlue,
-                               Icons::icon(Icons::Kind::refresh, Qt::white, 18));
+    auto *check = Theme::actionButton("checkCloudflaredButton", tr("Check Cloudflared"), Theme::Token::signalInfo,
+                               Icons::icon(Icons::Kind::refresh, Theme::Token::onAccent, 18));
     connect(check, &QPushButton::clicked, this, [this] { startDetached(m_process.checkCloudflared()); });
     layout->addWidget(check);
     return frame;
@@ -246,7 +239,7 @@ QWidget *MiningDashboard::buildMainArea()
     auto *topBar = new QHBoxLayout;
     topBar->setContentsMargins(16, 16, 24, 8);
     topBar->setSpacing(8);
-    m_menuButton = Theme::roundedIconButton("menuButton", tr("Menu"), MiningStyle::icon(Glyph::menu, Qt::white));
+    m_menuButton = Theme::roundedIconButton("menuButton", tr("Menu"), MiningStyle::icon(Glyph::menu, Theme::Token::text));
     m_menuButton->setIconSize(QSize(24, 24));
     connect(m_menuButton, &QToolButton::clicked, this, [this] {
         m_isSidebarVisible = !m_isSidebarVisible;
@@ -276,16 +269,15 @@ QWidget *MiningDashboard::buildCompactBalanceCard()
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(14);
-    auto *icon = Theme::iconLabel(Icons::icon(Icons::Kind::wallet, kOrange, 24), 24);
+    auto *icon = Theme::iconLabel(Icons::icon(Icons::Kind::wallet, Theme::Token::primary, 24), 24);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(Theme::rgba(kOrange, 38)));
+    icon->setObjectName(QStringLiteral("compactBalanceIcon"));
     layout->addWidget(icon);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(Theme::label("currentBalanceLabel", tr("Current Balance"), Theme::Text::small));
     m_miningBalance = Theme::label("miningBalance", QString(), Theme::Text::headline);
-    m_miningBalance->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     m_miningBalance->setWordWrap(false);
     text->addWidget(m_miningBalance);
     layout->addLayout(text, 1);
@@ -298,19 +290,16 @@ QWidget *MiningDashboard::buildConfiguration()
 
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("urlBox"));
-    box->setStyleSheet(QStringLiteral("#urlBox { background: #1E1E1E; border: 1px solid #333333; border-radius: 12px; }"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 4, 6, 4);
     row->setSpacing(8);
-    row->addWidget(Theme::iconLabel(MiningStyle::icon(Glyph::link, QColor(255, 255, 255, 150), 20), 20));
+    row->addWidget(Theme::iconLabel(MiningStyle::icon(Glyph::link, Theme::Token::textFaint, 20), 20));
     m_urlField = new QLineEdit;
     const QString hint = tr("Enter your server URL");
     Theme::name(m_urlField, "urlField", hint);
     m_urlField->setPlaceholderText(hint);
-    m_urlField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: none; color: white; font-size: 15px; padding: 8px 0; }"));
     row->addWidget(m_urlField, 1);
-    auto *paste = Theme::roundedIconButton("pasteButton", tr("Paste"), MiningStyle::icon(Glyph::paste, kOrange));
+    auto *paste = Theme::roundedIconButton("pasteButton", tr("Paste"), MiningStyle::icon(Glyph::paste, Theme::Token::primary));
     connect(paste, &QToolButton::clicked, this, &MiningDashboard::_pasteUrl);
     row->addWidget(paste);
     layout->addWidget(box);
@@ -318,12 +307,12 @@ QWidget *MiningDashboard::buildConfiguration()
     auto *buttons = new QBoxLayout(QBoxLayout::LeftToRight);
     m_configButtons = buttons;
     buttons->setSpacing(12);
-    m_serverButton = Theme::actionButton("serverButton", QString(), Theme::kGreen, {});
+    m_serverButton = Theme::actionButton("serverButton", QString(), Theme::Token::signalGo, {});
     setRunning(m_serverButton, false, tr("Start Server"), tr("Stop Server"));
     connect(m_serverButton, &QPushButton::clicked, this, &MiningDashboard::_handleServerToggle);
     buttons->addWidget(m_serverButton);
-    auto *checkStatus = Theme::actionButton("checkStatusButton", tr("Check Status"), Theme::kBlue,
-                                     Icons::icon(Icons::Kind::refresh, Qt::white, 18));
+    auto *checkStatus = Theme::actionButton("checkStatusButton", tr("Check Status"), Theme::Token::signalInfo,
+                                     Icons::icon(Icons::Kind::refresh, Theme::Token::onAccent, 18));
     connect(checkStatus, &QPushButton::clicked, this, [this] { startDetached(m_process.checkCloudflared()); });
     buttons->addWidget(checkStatus);
     layout->addLayout(buttons);
@@ -431,5 +420,5 @@ void MiningDashboard::_pasteUrl()
 void MiningDashboard::_showMessageBar(bool confirmation, const QString &text)
 {
     m_context.messages.show(text, confirmation ? MessageBar::Kind::success : MessageBar::Kind::error, 3s,
-                            {Icons::icon(confirmation ? Icons::Kind::check : Icons::Kind::alert, Qt::white), true});
+                            {Icons::icon(confirmation ? Icons::Kind::check : Icons::Kind::alert, Theme::Token::onMessage), true});
 }

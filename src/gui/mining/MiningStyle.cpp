@@ -49,7 +49,7 @@ QFont MiningStyle::promptFont(int pixelSize)
     return font;
 }
 
-QIcon MiningStyle::icon(Glyph glyph, const QColor &color, int size)
+QIcon MiningStyle::icon(Glyph glyph, Theme::Token color, int size)
 {
     static constexpr Icons::Kind kinds[] = {Icons::Kind::play, Icons::Kind::stop, Icons::Kind::link,
                                             Icons::Kind::paste, Icons::Kind::menu, Icons::Kind::clear};

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QIcon>
+
+#include "gui/widgets/Theme.h"
 
 // Fonts, the terminal's text colour and the extra line icons of the mining dashboard (its signal
 // colours are the theme's). The fonts are taken from the system when present; otherwise the
 // closest family that is installed stands in.
 namespace MiningStyle {
 
-// Ordinary terminal text: white, dimmed.
-inline const QColor kDimmed(255, 255, 255, 179);
 
 // Headings and button labels: Poppins, or a plain geometric sans in its place.
 QFont headingFont();
@@ -20,6 +19,6 @@ QFont terminalFont(int pixelSize);
 QFont promptFont(int pixelSize);
 
 enum class Glyph { play, stop, link, paste, menu, clear };
-QIcon icon(Glyph glyph, const QColor &color, int size = 24);
+QIcon icon(Glyph glyph, Theme::Token color, int size = 24);
 
 } // namespace MiningStyle

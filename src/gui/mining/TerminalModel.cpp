@@ -139,12 +139,12 @@ TerminalModel::LineKind TerminalModel::kindOf(const QString &line)
 QColor TerminalModel::colorOf(LineKind kind)
 {
     switch (kind) {
-    case LineKind::error: return Theme::kRed;
-    case LineKind::success: return Theme::kGreen;
-    case LineKind::warning: return Theme::kYellow;
+    case LineKind::error: return Theme::color(Theme::Token::signalStop);
+    case LineKind::success: return Theme::color(Theme::Token::signalGo);
+    case LineKind::warning: return Theme::color(Theme::Token::signalWarn);
     case LineKind::normal: break;
     }
-    return MiningStyle::kDimmed;
+    return Theme::color(Theme::Token::terminalText);
 }
 
 // --- TerminalDelegate ---
@@ -197,11 +197,11 @@ void TerminalDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->save();
     if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(row, QColor(255, 255, 255, 10));
+        painter->fillRect(row, Theme::color(Theme::Token::text, 10));
     // The prompt sits on the baseline of the text's first line.
     const qreal baseline = textOrigin.y() + 1 + QFontMetricsF(m_textFont).ascent();
     painter->setFont(m_promptFont);
-    painter->setPen(Theme::kGreen);
+    painter->setPen(Theme::color(Theme::Token::signalGo));
     painter->drawText(QPointF(row.left() + kPadX, baseline), QStringLiteral("❯"));
     painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
     layout.draw(painter, textOrigin);

@@ -34,7 +34,6 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(16, 14, 16, 14);
     auto *title = Theme::label("menuTitle", QStringLiteral("Orvan"), Theme::Text::body, bar);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     barLayout->addWidget(title);
     scaffold.setHeader(bar);
     QWidget *columnWidget = scaffold.content();
@@ -69,11 +68,6 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
     column->addWidget(network);
     column->addSpacing(16);
     auto *exit = menuButton("exitButton", tr("Exit"), columnWidget);
-    exit->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                                       " padding: 16px 32px; }"
-                                       "QPushButton:hover { background: rgba(255, 152, 0, 25); }"
-                                       "QPushButton:pressed { background: rgba(255, 152, 0, 50); }")
-                            .arg(QLatin1String(Theme::kPrimary)));
     connect(exit, &QPushButton::clicked, this, &MainMenuScreen::exit);
     column->addWidget(exit);
     column->addSpacing(24);

@@ -25,7 +25,7 @@ OnboardingPage::OnboardingPage(const QString &title, const QString &description,
     layout->addSpacing(16);
     auto *text = Theme::label("pageDescription", description, Theme::Text::body, this);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    Theme::tone(text, "muted");
     auto *inset = new QHBoxLayout;
     inset->setContentsMargins(32, 0, 32, 0);
     inset->addWidget(text);

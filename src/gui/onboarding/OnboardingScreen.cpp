@@ -53,9 +53,6 @@ OnboardingScreen::OnboardingScreen(ScreenContext &context, QWidget *parent)
     auto *skip = new QPushButton(tr("Skip"), this);
     Theme::name(skip, "skipButton", tr("Skip"));
     skip->setCursor(Qt::PointingHandCursor);
-    skip->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; font-size: 16px;"
-                                       " font-weight: normal; padding: 12px 16px; border-radius: 8px; }"
-                                       "QPushButton:hover { background: #1A1A1A; }"));
     connect(skip, &QPushButton::clicked, this, &OnboardingScreen::openMainMenu);
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
     m_nextButton->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "gui/widgets/MessageBar.h"
 #include "gui/widgets/Registry.h"
 #include "gui/widgets/ScreenContext.h"
+#include "gui/settings/SettingsControls.h"
 #include "gui/widgets/Theme.h"
 #include "platform/Async.h"
 #include "platform/CredentialStore.h"
@@ -20,18 +21,12 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
-    "            padding: 12px 14px; font-size: 16px; lineedit-password-character: 8226; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }"
-    "QLineEdit:disabled { color: #8A8A8A; }");
-
 QLineEdit *field(const char *objectName, const QString &hint)
 {
     auto *result = new QLineEdit;
     Theme::name(result, objectName, hint);
     result->setPlaceholderText(hint);
-    result->setStyleSheet(kFieldStyle);
+    Theme::formField(result);
     return result;
 }
 
@@ -56,12 +51,8 @@ NetworkSection::NetworkSection(ScreenContext &context, QWidget *parent) : QWidge
     const QString sentence = tr("Send the wallet's requests through");
     m_choice = new QComboBox;
     Theme::name(m_choice, "proxyChoice", sentence);
-    QPalette palette = m_choice->palette();
-    palette.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x1E));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    m_choice->setPalette(palette);
+    SettingsControls::fieldColours(m_choice);
     m_choice->setMinimumHeight(40);
-    m_choice->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; }"));
     m_choice->addItem(tr("No proxy"), int(none));
     m_choice->addItem(tr("SOCKS5 proxy"), int(socks5));
     m_choice->addItem(tr("Tor (port %1)").arg(ProxyChoice::kTorPort), int(tor));
@@ -88,8 +79,7 @@ NetworkSection::NetworkSection(ScreenContext &context, QWidget *parent) : QWidge
     m_applyButton = new QPushButton(tr("Use this proxy"));
     Theme::name(m_applyButton, "proxyApplyButton", m_applyButton->text());
     m_applyButton->setCursor(Qt::PointingHandCursor);
-    m_applyButton->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 16px; padding: 10px 24px; border-radius: 12px; }"));
+    m_applyButton->setProperty("shape", QStringLiteral("small"));
     connect(m_applyButton, &QPushButton::clicked, this, [this] { startDetached(_applySocks()); });
     form->addWidget(m_applyButton, 0, Qt::AlignLeft);
     layout->addWidget(m_socksForm);

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QColor kOrange(Theme::kPrimary);
-const QColor kRed(0xEF, 0x53, 0x50);
 } // namespace
 
 // One stored node: its URL and last outcome, and its buttons.
@@ -28,9 +26,6 @@ public:
     explicit Row(QWidget *parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("nodeListRow"));
-        setStyleSheet(QStringLiteral("#nodeListRow { background: #1A1A1A; border-radius: 12px; }"
-                                     "QToolButton { border-radius: 6px; padding: 4px; }"
-                                     "QToolButton:focus { border: 1px solid white; }"));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 10, 8, 10);
         layout->setSpacing(4);
@@ -43,10 +38,10 @@ public:
         text->addWidget(url);
         text->addWidget(outcome);
         layout->addLayout(text, 1);
-        up = Theme::iconButton("moveNodeUpButton", tr("Move up"), Icons::icon(Icons::Kind::arrowUp, kOrange), 20, this);
-        down = Theme::iconButton("moveNodeDownButton", tr("Move down"), Icons::icon(Icons::Kind::arrowDown, kOrange),
+        up = Theme::iconButton("moveNodeUpButton", tr("Move up"), Icons::icon(Icons::Kind::arrowUp, Theme::Token::primary), 20, this);
+        down = Theme::iconButton("moveNodeDownButton", tr("Move down"), Icons::icon(Icons::Kind::arrowDown, Theme::Token::primary),
                                  20, this);
-        remove = Theme::iconButton("removeNodeButton", tr("Remove node"), Icons::icon(Icons::Kind::remove, kRed), 20, this);
+        remove = Theme::iconButton("removeNodeButton", tr("Remove node"), Icons::icon(Icons::Kind::remove, Theme::Token::danger), 20, this);
         for (QToolButton *button : {up, down, remove})
             layout->addWidget(button, 0, Qt::AlignVCenter);
     }
@@ -58,7 +53,7 @@ public:
         // around the escaped URL.
         url->setToolTip(QStringLiteral("<p>%1</p>").arg(node.toHtmlEscaped()));
         outcome->setText(nodeOutcomeText(last));
-        outcome->setStyleSheet(QStringLiteral("color: %1;").arg(nodeOutcomeColour(last)));
+        Theme::tone(outcome, nodeOutcomeTone(last));
         setAccessibleName(node + QStringLiteral(": ") + outcome->text());
         up->setEnabled(index > 0);
         down->setEnabled(index + 1 < count);
@@ -105,28 +100,19 @@ NodeListSection::NodeListSection(WalletService &service, QWidget *parent) : QWid
     const QString fieldHint = tr("Node URL");
     Theme::name(m_field, "nodeUrlField", fieldHint);
     m_field->setPlaceholderText(fieldHint);
-    m_field->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #212121; color: white; font-size: 16px; border: 1px solid #3A3A3A;"
-        " border-radius: 8px; padding: 10px 12px; }"
-        "QLineEdit:focus { border-color: %1; }").arg(QLatin1String(Theme::kPrimary)));
     addRow->addWidget(m_field, 1);
     auto *addButton = new QPushButton(tr("Add node"), this);
     Theme::name(addButton, "addNodeButton", addButton->text());
-    addButton->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 20px; }"));
     addRow->addWidget(addButton);
     layout->addLayout(addRow);
 
     m_error = Theme::label("nodeEditError", QString(), Theme::Text::small, this);
-    m_error->setStyleSheet(QStringLiteral("color: #EF5350;"));
+    Theme::tone(m_error, "danger");
     m_error->hide();
     layout->addWidget(m_error);
 
     auto *reset = new QPushButton(tr("Reset to defaults"), this);
     Theme::name(reset, "resetNodesButton", reset->text());
-    reset->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: %1; border: 1px solid %1; font-size: 16px;"
-        " padding: 10px 20px; }"
-        "QPushButton:hover { background: rgba(255, 152, 0, 30); }").arg(QLatin1String(Theme::kPrimary)));
     layout->addWidget(reset, 0, Qt::AlignLeft);
 
     connect(m_field, &QLineEdit::returnPressed, this, &NodeListSection::add);

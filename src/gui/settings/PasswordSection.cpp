@@ -45,7 +45,7 @@ PasswordSection::PasswordSection(ScreenContext &context, QWidget *parent) : QWid
     form->addWidget(muted("passwordRuleText",
                           tr("At least %n characters.", "", PasswordRecord::kMinimumLength)));
     m_mismatchNote = Theme::label("passwordMismatchText", tr("The new passwords do not match."), Theme::Text::small);
-    m_mismatchNote->setStyleSheet(QStringLiteral("color: #EF5350;"));
+    Theme::tone(m_mismatchNote, "danger");
     form->addWidget(m_mismatchNote);
     m_saveButton = button("savePasswordButton", tr("Save password"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { startDetached(_save()); });

@@ -64,7 +64,7 @@ RecoverySection::RecoverySection(ScreenContext &context, QWidget *parent) : QWid
     m_phraseGrid = new PhraseWordGrid;
     view->addWidget(m_phraseGrid);
     m_copyPhraseButton = button("copyButton", tr("Copy"));
-    m_copyPhraseButton->setIcon(Icons::icon(Icons::Kind::copy, Qt::black));
+    m_copyPhraseButton->setIcon(Icons::icon(Icons::Kind::copy, Theme::Token::onPrimary));
     m_copyPhraseButton->setIconSize(QSize(20, 20));
     PhraseWordGrid::describeCopyButton(m_copyPhraseButton);
     connect(m_copyPhraseButton, &QPushButton::clicked, this, &RecoverySection::copy);

@@ -10,26 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 12px;"
-    "            padding: 12px 14px; font-size: 16px; lineedit-password-character: 8226; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }");
-const QString kQuietButtonStyle = QStringLiteral(
-    "QPushButton { background: transparent; color: white; border: 1px solid #4A4A4A; border-radius: 12px;"
-    "              font-size: 16px; padding: 10px 24px; }"
-    "QPushButton:hover { background: #1F1F1F; }");
-const QString kButtonStyle =
-    QStringLiteral("QPushButton { font-size: 16px; padding: 10px 24px; border-radius: 12px; }");
-} // namespace
-
 QLineEdit *SettingsControls::passwordField(const char *objectName, const QString &hint)
 {
     auto *field = new QLineEdit;
     Theme::name(field, objectName, hint);
     field->setPlaceholderText(hint);
     field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(kFieldStyle);
+    Theme::formField(field);
     return field;
 }
 
@@ -44,7 +31,8 @@ QPushButton *SettingsControls::button(const char *objectName, const QString &lab
 void SettingsControls::dress(QPushButton *button, bool quiet)
 {
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(quiet ? kQuietButtonStyle : kButtonStyle);
+    // The stylesheet's small filled button, or the outlined one.
+    button->setProperty("shape", quiet ? QStringLiteral("quiet") : QStringLiteral("small"));
 }
 
 QLabel *SettingsControls::muted(const char *objectName, const QString &text)
@@ -79,13 +67,8 @@ QComboBox *SettingsControls::choiceBox(const char *objectName, const QString &se
     auto *box = new QComboBox;
     Theme::name(box, objectName, sentence);
     box->setMinimumWidth(160);
-    // Fusion draws it from the palette, its own arrow included.
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x1E));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    box->setPalette(palette);
+    fieldColours(box);
     box->setMinimumHeight(40);
-    box->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; }"));
     return box;
 }
 
@@ -96,4 +79,17 @@ QHBoxLayout *SettingsControls::choiceRow(const char *objectName, const QString &
     row->addWidget(Theme::label(objectName, sentence, Theme::Text::body), 1);
     row->addWidget(box, 0, Qt::AlignVCenter);
     return row;
+}
+
+void SettingsControls::fieldColours(QWidget *control)
+{
+    // Fusion draws it from the palette, its own arrow included; the font is the stylesheet's
+    // (QComboBox[choice]).
+    control->setProperty("choice", true);
+    Theme::follow(control, [control] {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Button, Theme::color(Theme::Token::field));
+        palette.setColor(QPalette::ButtonText, Theme::color(Theme::Token::text));
+        control->setPalette(palette);
+    });
 }

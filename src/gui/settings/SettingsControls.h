@@ -29,6 +29,9 @@ QWidget *buttonRow(std::initializer_list<QWidget *> buttons);
 QVBoxLayout *bodyLayout(QWidget *body);
 // A drop-down list in the screen's colours, named for a screen reader by the sentence beside it.
 QComboBox *choiceBox(const char *objectName, const QString &sentence);
+// A drop-down list's colours from the look (the field's fill, the text's colour), kept after a
+// change of look.
+void fieldColours(QWidget *control);
 // A sentence with its drop-down list beside it.
 QHBoxLayout *choiceRow(const char *objectName, const QString &sentence, QComboBox *box);
 

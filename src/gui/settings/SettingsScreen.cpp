@@ -7,6 +7,7 @@
 #include "gui/settings/NodeListSection.h"
 #include "gui/settings/PasswordSection.h"
 #include "gui/settings/RecoverySection.h"
+#include "gui/settings/ThemeSection.h"
 #include "gui/widgets/Registry.h"
 #include "gui/widgets/ScreenContext.h"
 #include "gui/widgets/ScreenScaffold.h"
@@ -46,6 +47,7 @@ SettingsScreen::SettingsScreen(ScreenContext &context, QWidget *parent) : QWidge
     addSection(tr("Network"), new NetworkSection(m_context));
     addSection(tr("Auto-lock"), new AutoLockSection(m_context));
     addSection(tr("Language"), new LanguageSection(m_context));
+    addSection(tr("Theme"), new ThemeSection(m_context));
     addSection(tr("Diagnostics"), new DiagnosticsSection);
 }
 
@@ -53,13 +55,12 @@ void SettingsScreen::addSection(const QString &title, QWidget *body)
 {
     auto *section = new QFrame;
     section->setObjectName(QStringLiteral("settingsSection"));
-    section->setStyleSheet(
-        QStringLiteral("#settingsSection { background: #111111; border: 1px solid #262626; border-radius: 16px; }"));
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(20, 18, 20, 20);
     layout->setSpacing(14);
     auto *heading = Theme::label("sectionTitle", title, Theme::Text::body, section);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    heading->setProperty("strong", true);
+    heading->setProperty("size", QStringLiteral("section"));
     layout->addWidget(heading);
     layout->addWidget(body);
     m_sections->addWidget(section);

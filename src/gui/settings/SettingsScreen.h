@@ -6,7 +6,7 @@ struct ScreenContext;
 class QVBoxLayout;
 
 // The wallet's settings, a column of sections under headings: Recovery phrase, Change password,
-// Nodes, Network, Auto-lock, Language, Diagnostics. Each section is a widget of its own
+// Nodes, Network, Auto-lock, Language, Theme, Diagnostics. Each section is a widget of its own
 // (gui/settings), which wipes what it holds of a secret when it hides; this screen only puts
 // them in order.
 class SettingsScreen : public QWidget {

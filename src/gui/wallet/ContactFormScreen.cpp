@@ -19,7 +19,7 @@ namespace {
 QLabel *errorLabel(const char *objectName)
 {
     auto *label = Theme::label(objectName, QString(), Theme::Text::small);
-    label->setStyleSheet(QStringLiteral("color: #EF5350;"));
+    Theme::tone(label, "danger");
     label->setWordWrap(true);
     label->hide();
     return label;
@@ -86,7 +86,7 @@ ContactFormScreen::ContactFormScreen(ScreenContext &context, std::optional<Addre
     auto *save = new QPushButton(tr("Save contact"));
     Theme::name(save, "saveContactButton", tr("Save contact"));
     save->setCursor(Qt::PointingHandCursor);
-    save->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 14px; }"));
+    save->setProperty("shape", QStringLiteral("foot"));
     connect(save, &QPushButton::clicked, this, &ContactFormScreen::save);
     scaffold.setFoot(save);
 
@@ -108,7 +108,7 @@ QLineEdit *ContactFormScreen::field(const char *objectName, const QString &hint,
     edit->setPlaceholderText(hint);
     edit->setMaxLength(maxLength);
     edit->setText(text);
-    edit->setStyleSheet(Theme::fieldStyle());
+    Theme::formField(edit);
     connect(edit, &QLineEdit::returnPressed, this, &ContactFormScreen::save);
     return edit;
 }

@@ -19,8 +19,6 @@
 #include <QToolButton>
 
 namespace {
-const QColor kOrange(QLatin1String(Theme::kPrimary));
-const QColor kRed(0xEF, 0x53, 0x50);
 
 // The person's own text on one line, cut at the end when the row is too narrow.
 ElidedLabel *elided(const char *objectName, const QString &text, Theme::Text style, QWidget *parent)
@@ -46,10 +44,9 @@ ContactsScreen::ContactsScreen(ScreenContext &context, QWidget *parent)
     QVBoxLayout *column = scaffold.column();
     column->setSpacing(12);
 
-    auto *add = new QPushButton(Icons::icon(Icons::Kind::contacts, Qt::white, 20), tr("Add contact"));
+    auto *add = new QPushButton(Icons::icon(Icons::Kind::contacts, Theme::Token::onAccent, 20), tr("Add contact"));
     Theme::name(add, "addContactButton", tr("Add contact"));
     add->setCursor(Qt::PointingHandCursor);
-    add->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 20px; border-radius: 12px; }"));
     connect(add, &QPushButton::clicked, this, [this] { m_context.navigator.push(ContactFormScreen::forNew(m_context)); });
     column->addWidget(add, 0, Qt::AlignLeft);
     column->addSpacing(8);
@@ -57,7 +54,7 @@ ContactsScreen::ContactsScreen(ScreenContext &context, QWidget *parent)
     m_empty = Theme::label("noContacts", tr("No contacts yet"), Theme::Text::body);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150); padding: 32px;"));
+    Theme::tone(m_empty, "faint");
     column->addWidget(m_empty);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(8);
@@ -91,9 +88,6 @@ QWidget *ContactsScreen::buildRow(const AddressBook::Entry &entry)
     const Contact &contact = entry.contact;
     auto *row = new QFrame;
     row->setObjectName(QStringLiteral("contactRow"));
-    row->setStyleSheet(QStringLiteral("#contactRow { background: #1A1A1A; border-radius: 12px; }"
-                                      "QToolButton { border-radius: 6px; padding: 4px; }"
-                                      "QToolButton:focus { border: 1px solid white; }"));
     row->setAccessibleName(contact.note.isEmpty() ? tr("%1, %2").arg(contact.name, contact.address)
                                                   : tr("%1, %2, %3").arg(contact.name, contact.address, contact.note));
     auto *layout = new QHBoxLayout(row);
@@ -103,7 +97,7 @@ QWidget *ContactsScreen::buildRow(const AddressBook::Entry &entry)
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
     auto *name = elided("contactName", contact.name, Theme::Text::body, row);
-    name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    name->setProperty("strong", true);
     text->addWidget(name);
     auto *address = Theme::label("contactAddress", shortAddress(contact.address), Theme::Text::small, row);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -114,14 +108,14 @@ QWidget *ContactsScreen::buildRow(const AddressBook::Entry &entry)
     text->addWidget(address);
     if (!contact.note.isEmpty()) {
         auto *note = elided("contactNote", contact.note, Theme::Text::small, row);
-        note->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+        Theme::tone(note, "muted");
         text->addWidget(note);
     }
     layout->addLayout(text, 1);
 
-    auto *edit = Theme::iconButton("editContactButton", tr("Edit contact"), Icons::icon(Icons::Kind::edit, kOrange), 20, row);
+    auto *edit = Theme::iconButton("editContactButton", tr("Edit contact"), Icons::icon(Icons::Kind::edit, Theme::Token::primary), 20, row);
     edit->setAccessibleName(tr("Edit contact %1").arg(contact.name));
-    auto *remove = Theme::iconButton("removeContactButton", tr("Remove contact"), Icons::icon(Icons::Kind::remove, kRed), 20, row);
+    auto *remove = Theme::iconButton("removeContactButton", tr("Remove contact"), Icons::icon(Icons::Kind::remove, Theme::Token::danger), 20, row);
     remove->setAccessibleName(tr("Remove contact %1").arg(contact.name));
     layout->addWidget(edit, 0, Qt::AlignVCenter);
     layout->addWidget(remove, 0, Qt::AlignVCenter);

@@ -25,17 +25,12 @@ HistoryExportButton::HistoryExportButton(ScreenContext &context, const Transacti
     : QToolButton(parent), m_context(context), m_model(model), m_shown(shown), m_pickPath(pickWithDialog)
 {
     setObjectName(QStringLiteral("exportButton"));
-    setIcon(Icons::icon(Icons::Kind::exportHistory, Qt::white));
+    setIcon(Icons::icon(Icons::Kind::exportHistory, Theme::Token::text));
     setIconSize(QSize(24, 24));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 14px; padding: 4px 8px; border: 1px solid transparent;"
-                                 " border-radius: 8px; }"
-                                 "QToolButton:hover { background: #1F1F1F; }"
-                                 "QToolButton:focus { border: 1px solid white; }"
-                                 "QToolButton:disabled { color: rgba(255, 255, 255, 90); }"));
 
     connect(&m_shown, &QAbstractItemModel::modelReset, this, &HistoryExportButton::showCount);
     connect(&m_shown, &QAbstractItemModel::rowsInserted, this, &HistoryExportButton::showCount);

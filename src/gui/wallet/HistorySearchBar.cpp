@@ -20,12 +20,6 @@
 namespace {
 constexpr int kSpacing = 8;
 
-const QString kControlStyle = QStringLiteral(
-    "QLineEdit { background: #1E1E1E; color: white; border: 1px solid #3A3A3A; border-radius: 10px;"
-    "            padding: 6px 8px; font-size: 15px; }"
-    "QLineEdit:focus { border: 1px solid #FF9800; }"
-    "QComboBox, QDateEdit { font-size: 15px; }");
-
 // The search row, with the dates beside it when both fit on one line and under it when not. The
 // height follows the width, so the column around it gives it what the width it gets needs.
 class SearchBarLayout : public QLayout {
@@ -93,13 +87,15 @@ private:
     QList<QLayoutItem *> m_items;
 };
 
-// Fusion draws these from the palette: dark, with white text.
+// Fusion draws these from the palette: the field's fill, with the text's colour.
 void darken(QWidget *control)
 {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Button, QColor(0x1E, 0x1E, 0x1E));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    control->setPalette(palette);
+    Theme::follow(control, [control] {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Button, Theme::color(Theme::Token::field));
+        palette.setColor(QPalette::ButtonText, Theme::color(Theme::Token::text));
+        control->setPalette(palette);
+    });
     control->setMinimumHeight(36);
 }
 
@@ -119,7 +115,6 @@ QDateEdit *dayField(const char *objectName, const QString &name, const QDate &da
 HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *parent) : QWidget(parent), m_filter(filter)
 {
     setObjectName(QStringLiteral("historySearch"));
-    setStyleSheet(kControlStyle);
 
     auto *searchRow = new QWidget(this);
     auto *searchLayout = new QHBoxLayout(searchRow);
@@ -130,7 +125,7 @@ HistorySearchBar::HistorySearchBar(TransactionFilterModel &filter, QWidget *pare
     Theme::name(m_field, "searchField", hint);
     m_field->setPlaceholderText(hint);
     m_field->setClearButtonEnabled(true);
-    m_field->addAction(Icons::icon(Icons::Kind::search, QColor(255, 255, 255, 150)), QLineEdit::LeadingPosition);
+    m_field->addAction(Icons::icon(Icons::Kind::search, Theme::Token::textFaint), QLineEdit::LeadingPosition);
     m_field->setMinimumWidth(120);
     m_field->installEventFilter(this);
     searchLayout->addWidget(m_field, 1);

@@ -77,7 +77,6 @@ QStringList storedNodes(const NodeList &nodes)
 }
 
 const QString kSeparator = QStringLiteral(" · ");
-const QString kAmber = QStringLiteral("#FFB74D");
 
 } // namespace
 
@@ -148,7 +147,6 @@ NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, c
     setSizePolicy(policy);
     setAttribute(Qt::WA_Hover); // repaints on entering and leaving: the underline
     // The colours and the underline are painted in paintEvent, which wraps the text.
-    setStyleSheet(QStringLiteral("QPushButton { font-size: 12px; border: none; padding: 0; background: transparent; }"));
     connect(this, &QPushButton::clicked, this,
             [this] { m_context.navigator.push(new NodeStatusScreen(m_context, m_nodes)); });
     connect(&m_nodes, &NodeList::changed, this, &NodeStatusLine::refresh);
@@ -225,9 +223,9 @@ void NodeStatusLine::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool pointed = underMouse() || hasFocus();
-    QColor colour = pointed ? QColor(Qt::white) : QColor(255, 255, 255, 150);
+    QColor colour = Theme::color(pointed ? Theme::Token::text : Theme::Token::textFaint);
     if (property("warning").toBool())
-        colour = QColor(kAmber);
+        colour = Theme::color(Theme::Token::warning);
     painter.setPen(colour);
     QTextLayout layout(text(), textFont());
     wrapText(layout, width());
@@ -251,7 +249,7 @@ NodeStatusScreen::NodeStatusScreen(ScreenContext &context, const NodeList &nodes
     scaffold.column()->addWidget(intro);
     m_disagreement = Theme::label("nodesDisagreement", QString(), Theme::Text::body);
     m_disagreement->setWordWrap(true);
-    m_disagreement->setStyleSheet(QStringLiteral("color: %1;").arg(kAmber));
+    Theme::tone(m_disagreement, "warning");
     m_confirmation = Theme::label("nodesConfirmation", QString(), Theme::Text::body);
     m_confirmation->setWordWrap(true);
     scaffold.column()->addSpacing(8);
@@ -279,8 +277,7 @@ void NodeStatusScreen::refresh()
     m_confirmation->setText(vouched);
     m_confirmation->setVisible(!vouched.isEmpty());
     m_confirmation->setProperty("warning", unconfirmed);
-    m_confirmation->setStyleSheet(
-        QStringLiteral("color: %1;").arg(unconfirmed ? kAmber : QStringLiteral("rgba(255, 255, 255, 150)")));
+    Theme::tone(m_confirmation, unconfirmed ? "warning" : "faint");
     while (QLayoutItem *item = m_rows->layout()->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -288,7 +285,6 @@ void NodeStatusScreen::refresh()
     for (const QString &url : storedNodes(m_nodes)) {
         auto *row = new QFrame;
         row->setObjectName(QStringLiteral("nodeRow"));
-        row->setStyleSheet(QStringLiteral("#nodeRow { background: #1A1A1A; border-radius: 12px; }"));
         auto *layout = new QVBoxLayout(row);
         layout->setContentsMargins(16, 12, 16, 12);
         auto *address = Theme::label("nodeUrl", url, Theme::Text::body, row);
@@ -297,7 +293,7 @@ void NodeStatusScreen::refresh()
         const NodeOutcome outcome = m_nodes.outcome(url);
         auto *state = Theme::label("nodeOutcome", nodeOutcomeText(outcome), Theme::Text::small, row);
         state->setWordWrap(true);
-        state->setStyleSheet(QStringLiteral("color: %1;").arg(nodeOutcomeColour(outcome)));
+        Theme::tone(state, nodeOutcomeTone(outcome));
         layout->addWidget(address);
         layout->addWidget(state);
         QString said = state->text();
@@ -305,7 +301,7 @@ void NodeStatusScreen::refresh()
         if (const std::optional<ChainTip> tip = m_nodes.tip(url)) {
             const QString text = tr("at block %1 (%2…)").arg(QString::number(tip->length), QString::fromLatin1(tip->hash.left(12)));
             auto *where = Theme::label("nodeTip", text, Theme::Text::small, row);
-            where->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));
+            Theme::tone(where, "faint");
             layout->addWidget(where);
             said += QStringLiteral(", ") + text;
         }

@@ -41,7 +41,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
+        painter.fillRect(rect(), Theme::color(Theme::Token::camera));
         if (m_image.isNull())
             return;
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -88,7 +88,6 @@ QRScannerScreen::QRScannerScreen(ScreenContext &context, QWidget *parent)
 
     auto *appBar = new AppBar(tr("Scan QR Code"), this);
     appBar->setAttribute(Qt::WA_StyledBackground);
-    appBar->setStyleSheet(QStringLiteral("#appBar { background: black; }"));
     Theme::name(appBar->backButton(), "scannerBack", tr("Back"));
     connect(appBar, &AppBar::backClicked, this, [this] {
         if (m_context.navigator.top() == this)

@@ -26,8 +26,6 @@
 #include <QToolButton>
 
 namespace {
-const QColor kOrange(QLatin1String(Theme::kPrimary));
-
 // The shortened address and a copy icon in one orange row; a click anywhere on it copies.
 class CopyRow : public QAbstractButton {
 public:
@@ -40,7 +38,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        m_icon = Icons::icon(Icons::Kind::copy, kOrange, kIcon);
+        m_icon = Icons::icon(Icons::Kind::copy, Theme::Token::primary, kIcon);
     }
     QSize sizeHint() const override
     {
@@ -54,13 +52,13 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (hasFocus() || underMouse()) {
-            painter.setPen(hasFocus() ? QPen(QColor(255, 255, 255, 200), 1.5) : Qt::NoPen);
-            painter.setBrush(QColor(255, 152, 0, 25));
+            painter.setPen(hasFocus() ? QPen(Theme::color(Theme::Token::text, 200), 1.5) : Qt::NoPen);
+            painter.setBrush(Theme::color(Theme::Token::primary, 25));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
         const QFontMetrics metrics(font());
         const int textWidth = metrics.horizontalAdvance(text());
-        painter.setPen(kOrange);
+        painter.setPen(Theme::color(Theme::Token::primary));
         painter.drawText(QRect(kPad, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         m_icon.paint(&painter, QRect(kPad + textWidth + kGap, (height() - kIcon) / 2, kIcon, kIcon));
     }
@@ -78,7 +76,7 @@ ReceiveScreen::ReceiveScreen(ScreenContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("receiveScreen"));
     ScreenScaffold scaffold(this, {.title = tr("Receive"), .back = [this] { m_context.navigator.pop(); }});
-    auto *close = Theme::iconButton("closeButton", tr("Close"), Icons::icon(Icons::Kind::remove, kOrange), 24, scaffold.bar());
+    auto *close = Theme::iconButton("closeButton", tr("Close"), Icons::icon(Icons::Kind::remove, Theme::Token::primary), 24, scaffold.bar());
     connect(close, &QToolButton::clicked, this, [this] { m_context.navigator.pop(); });
     scaffold.bar()->layout()->addWidget(close);
     m_bodyLayout = scaffold.column();
@@ -147,7 +145,6 @@ QWidget *ReceiveScreen::_buildContent(const QString &address)
 
     auto *card = new QFrame(content);
     card->setObjectName(QStringLiteral("qrCard"));
-    card->setStyleSheet(QStringLiteral("#qrCard { background: #212121; border-radius: 16px; }"));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(24, 24, 24, 24);
     cardLayout->setSpacing(0);
@@ -161,7 +158,7 @@ QWidget *ReceiveScreen::_buildContent(const QString &address)
     cardLayout->addWidget(qr, 0, Qt::AlignHCenter);
     cardLayout->addSpacing(24);
     auto *hint = Theme::label("scanHint", tr("Scan the QR code to receive payment"), Theme::Text::body, card);
-    hint->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); font-size: 16px;"));
+    Theme::tone(hint, "muted");
     hint->setAlignment(Qt::AlignCenter);
     cardLayout->addWidget(hint);
     cardLayout->addSpacing(16);
@@ -181,8 +178,6 @@ QWidget *ReceiveScreen::_buildContent(const QString &address)
     auto *request = new QPushButton(tr("REQUEST PAYMENT"), content);
     Theme::name(request, "requestPaymentButton", tr("REQUEST PAYMENT"));
     request->setCursor(Qt::PointingHandCursor);
-    request->setStyleSheet(QStringLiteral("QPushButton { color: white; font-size: 18px; padding: 16px;"
-                                          " border-radius: 8px; }"));
     connect(request, &QPushButton::clicked, this,
             [this] { m_context.messages.show(tr("Payment request functionality not implemented yet")); });
     layout->addWidget(request);
@@ -212,10 +207,10 @@ QWidget *ReceiveScreen::buildRequestForm()
     m_requestAmount->setPlaceholderText(tr("Request amount"));
     m_requestAmount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_requestAmount->setMaxLength(32);
-    m_requestAmount->setStyleSheet(Theme::fieldStyle());
+    Theme::formField(m_requestAmount);
     layout->addWidget(Theme::captioned("requestAmountCaption", m_requestAmount));
     m_requestAmountError = Theme::label("requestAmountError", QString(), Theme::Text::small);
-    m_requestAmountError->setStyleSheet(QStringLiteral("color: #EF5350;"));
+    Theme::tone(m_requestAmountError, "danger");
     m_requestAmountError->setWordWrap(true);
     m_requestAmountError->hide();
     layout->addWidget(m_requestAmountError);
@@ -225,18 +220,13 @@ QWidget *ReceiveScreen::buildRequestForm()
     m_requestMessage->setPlaceholderText(tr("Message"));
     // Percent-encoded, 200 characters of any script stay within the link's 2,048 characters.
     m_requestMessage->setMaxLength(200);
-    m_requestMessage->setStyleSheet(Theme::fieldStyle());
+    Theme::formField(m_requestMessage);
     layout->addWidget(Theme::captioned("requestMessageCaption", m_requestMessage));
 
     m_copyLink = new QPushButton(tr("Copy payment link"));
     Theme::name(m_copyLink, "copyPaymentLinkButton", tr("Copy payment link"));
     m_copyLink->setCursor(Qt::PointingHandCursor);
     // Beside REQUEST PAYMENT, an outlined button: the page keeps one filled button.
-    m_copyLink->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
-                                             " font-size: 16px; padding: 10px 24px; border-radius: 12px; }"
-                                             "QPushButton:focus { border: 2px solid white; }"
-                                             "QPushButton:disabled { color: #777777; border-color: #555555; }")
-                                  .arg(QLatin1String(Theme::kPrimary)));
     connect(m_copyLink, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(requestLink());
         m_context.messages.show(tr("Payment link copied to clipboard"));

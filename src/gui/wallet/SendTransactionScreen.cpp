@@ -28,8 +28,6 @@
 #include <QToolButton>
 
 namespace {
-const QColor kOrange(QLatin1String(Theme::kPrimary));
-const QString kFieldBox = QStringLiteral("background: #1E1E1E; border-radius: 16px;");
 const QString kSuccessPrefix = QStringLiteral("Transaction sent successfully to ");
 const QString kInProgress = QStringLiteral("A transaction is already in progress");
 
@@ -48,14 +46,14 @@ QString shownResult(const QString &result)
 QLabel *fieldLabel(const char *objectName, const QString &text)
 {
     auto *label = Theme::label(objectName, text, Theme::Text::body);
-    label->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    Theme::tone(label, "muted");
     return label;
 }
 
 QLabel *errorLabel(const char *objectName)
 {
     auto *label = Theme::label(objectName, QString(), Theme::Text::small);
-    label->setStyleSheet(QStringLiteral("color: #EF5350; padding-left: 16px;"));
+    Theme::tone(label, "danger");
     label->hide();
     return label;
 }
@@ -104,7 +102,7 @@ QWidget *SendTransactionScreen::buildHeader()
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *icon = new QLabel;
-    icon->setPixmap(Icons::icon(Icons::Kind::send, kOrange, 64).pixmap(64, 64));
+    Icons::show(icon, Icons::Kind::send, Theme::Token::primary, 64);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     auto *title = Theme::label("sendTitle", tr("Send Orvantis Coins"), Theme::Text::headline);
@@ -123,19 +121,17 @@ QWidget *SendTransactionScreen::buildAmountInput()
 
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("amountBox"));
-    box->setStyleSheet(QStringLiteral("#amountBox { %1 }").arg(kFieldBox));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 8, 16, 8);
     auto *money = new QLabel;
-    money->setPixmap(Icons::icon(Icons::Kind::money, kOrange, 28).pixmap(28, 28));
+    Icons::show(money, Icons::Kind::money, Theme::Token::primary, 28);
     m_amountField = new QLineEdit;
     Theme::name(m_amountField, "amountField", tr("Amount"));
     m_amountField->setPlaceholderText(QStringLiteral("0.0"));
     m_amountField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_amountField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: none; color: white; font-size: 36px; font-weight: bold; }"));
     auto *suffix = Theme::label("amountSuffix", QStringLiteral("OVN"), Theme::Text::body);
-    suffix->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
+    Theme::tone(suffix, "primary");
+    suffix->setProperty("strong", true);
     row->addWidget(money);
     row->addWidget(m_amountField, 1);
     row->addWidget(suffix);
@@ -149,18 +145,18 @@ QWidget *SendTransactionScreen::buildFromAccount()
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("fromCard"));
-    card->setStyleSheet(QStringLiteral("#fromCard { %1 }").arg(kFieldBox));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     auto *who = new QVBoxLayout;
     who->setSpacing(4);
     who->addWidget(fieldLabel("fromLabel", tr("From")));
     auto *yours = Theme::label("fromWallet", tr("Your Wallet"), Theme::Text::body);
-    yours->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    yours->setProperty("strong", true);
     who->addWidget(yours);
     row->addLayout(who, 1);
     m_balance = Theme::label("fromBalance", QString(), Theme::Text::body);
-    m_balance->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
+    Theme::tone(m_balance, "primary");
+    m_balance->setProperty("strong", true);
     m_balance->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_balance);
     return card;
@@ -176,15 +172,12 @@ QWidget *SendTransactionScreen::buildToAddress()
 
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("recipientBox"));
-    box->setStyleSheet(QStringLiteral("#recipientBox { %1 }").arg(kFieldBox));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 6, 8, 6);
     m_recipientField = new QLineEdit;
     Theme::name(m_recipientField, "recipientField", tr("Enter recipient address"));
     m_recipientField->setPlaceholderText(tr("Enter recipient address"));
-    m_recipientField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 8px 0; }"));
-    auto *scan = Theme::iconButton("scanButton", tr("Scan QR code"), Icons::icon(Icons::Kind::qr, kOrange));
+    auto *scan = Theme::iconButton("scanButton", tr("Scan QR code"), Icons::icon(Icons::Kind::qr, Theme::Token::primary));
     connect(scan, &QToolButton::clicked, this, [this] { startDetached(_scanQRCode()); });
     row->addWidget(m_recipientField, 1);
     row->addWidget(scan);
@@ -199,9 +192,8 @@ QWidget *SendTransactionScreen::buildSendButton()
     m_sendButton = new QPushButton(tr("SEND"));
     Theme::name(m_sendButton, "sendButton", tr("SEND"));
     m_sendButton->setMinimumHeight(56);
-    m_sendButton->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 16px; }"));
     auto *inside = new QHBoxLayout(m_sendButton);
-    m_sendSpinner = new Spinner(Qt::white, 24, m_sendButton);
+    m_sendSpinner = new Spinner(Theme::Token::onAccent, 24, m_sendButton);
     inside->addWidget(m_sendSpinner, 0, Qt::AlignCenter);
     m_sendSpinner->hide();
     connect(m_sendButton, &QPushButton::clicked, this, [this] { startDetached(_sendTransaction()); });
@@ -215,7 +207,7 @@ QWidget *SendTransactionScreen::buildRequestNote()
     m_requestNote->setWordWrap(true);
     // A long unbroken word from a link is cut at the column's edge rather than widening it.
     m_requestNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_requestNote->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); padding-top: 24px;"));
+    Theme::tone(m_requestNote, "muted");
     m_requestNote->hide();
     return m_requestNote;
 }
@@ -379,7 +371,7 @@ QWidget *SendTransactionScreen::buildRecipientContact()
     AddressBook &book = m_service.contacts();
     // The person's own text: plain, as every label of the theme.
     m_recipientContact = Theme::label("recipientContact", QString(), Theme::Text::small);
-    m_recipientContact->setStyleSheet(QStringLiteral("color: %1; padding-left: 16px;").arg(QLatin1String(Theme::kPrimary)));
+    Theme::tone(m_recipientContact, "primary");
     m_recipientContact->setWordWrap(true);
     m_recipientContact->hide();
 

@@ -29,9 +29,6 @@
 #include <cmath>
 
 namespace {
-const QColor kOrange(QLatin1String(Theme::kPrimary));
-const QColor kSentColor(0xEF, 0x53, 0x50);
-const QColor kReceivedColor(0x66, 0xBB, 0x6A);
 
 // Read-only, selectable text that breaks anywhere: addresses and ids have no spaces to wrap at,
 // and a QLabel would widen the window to fit them on one line.
@@ -53,7 +50,7 @@ public:
         document()->setDocumentMargin(0);
         viewport()->setAutoFillBackground(false);
         viewport()->setCursor(Qt::IBeamCursor);
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: white; border: none; }"));
+        setProperty("flat", true);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -112,7 +109,7 @@ TransactionDetailsScreen::TransactionDetailsScreen(ScreenContext &context, Trans
     auto *close = new QPushButton(tr("Close"));
     Theme::name(close, "closeButton", tr("Close"));
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 14px; }"));
+    close->setProperty("shape", QStringLiteral("foot"));
     connect(close, &QPushButton::clicked, this, &TransactionDetailsScreen::leave);
     scaffold.setFoot(close);
 }
@@ -134,11 +131,10 @@ QWidget *TransactionDetailsScreen::buildLabel()
 {
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("labelBox"));
-    box->setStyleSheet(QStringLiteral("#labelBox { background: #1A1A1A; border-radius: 12px; }"));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(16, 4, 16, 4);
     auto *icon = new QLabel(box);
-    icon->setPixmap(Icons::icon(Icons::Kind::tag, kOrange).pixmap(20, 20));
+    Icons::show(icon, Icons::Kind::tag, Theme::Token::primary, 20);
     layout->addWidget(icon);
 
     m_label = new QLineEdit(box);
@@ -148,8 +144,6 @@ QWidget *TransactionDetailsScreen::buildLabel()
     m_label->setToolTip(m_label->accessibleDescription());
     m_label->setMaxLength(TransactionLabels::kMaxLength);
     m_label->setClearButtonEnabled(true);
-    m_label->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: transparent; border: none; color: white; font-size: 16px; padding: 10px 0; }"));
     // No id, nothing to keep a label under (a node that serves such a chain breaks its own rules).
     const bool labellable = !m_transaction.transactionId().isEmpty();
     m_label->setEnabled(labellable);
@@ -181,7 +175,7 @@ void TransactionDetailsScreen::keepLabel(bool tellFailure)
 QWidget *TransactionDetailsScreen::buildSummary()
 {
     const bool sent = m_transaction.isSent();
-    const QColor accent = sent ? kSentColor : kReceivedColor;
+    const Theme::Token accent = sent ? Theme::Token::danger : Theme::Token::success;
     auto *summary = new QWidget;
     auto *layout = new QHBoxLayout(summary);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,13 +184,12 @@ QWidget *TransactionDetailsScreen::buildSummary()
     auto *badge = new QLabel(summary);
     badge->setFixedSize(56, 56);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(Icons::icon(sent ? Icons::Kind::arrowUp : Icons::Kind::arrowDown, accent, 28).pixmap(28, 28));
-    badge->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 50); border-radius: 28px;")
-                             .arg(accent.red()).arg(accent.green()).arg(accent.blue()));
+    Icons::show(badge, sent ? Icons::Kind::arrowUp : Icons::Kind::arrowDown, accent, 28);
+    badge->setProperty("badge", sent ? QStringLiteral("sent") : QStringLiteral("received"));
     layout->addWidget(badge);
 
     auto *direction = Theme::label("directionValue", sent ? tr("Sent") : tr("Received"), Theme::Text::headline, summary);
-    direction->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+    Theme::tone(direction, sent ? "danger" : "success");
     layout->addWidget(direction, 1);
     return summary;
 }
@@ -205,7 +198,6 @@ QWidget *TransactionDetailsScreen::buildField(const Field &field)
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("detailsField"));
-    card->setStyleSheet(QStringLiteral("#detailsField { background: #1A1A1A; border-radius: 12px; }"));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 10, 8, 14);
     layout->setSpacing(4);
@@ -213,7 +205,7 @@ QWidget *TransactionDetailsScreen::buildField(const Field &field)
     auto *top = new QHBoxLayout;
     auto *caption = Theme::label("detailsCaption", field.caption, Theme::Text::small, card);
     top->addWidget(caption, 1);
-    auto *copy = Theme::iconButton(field.copyName, field.copyTip, Icons::icon(Icons::Kind::copy, kOrange), 20, card);
+    auto *copy = Theme::iconButton(field.copyName, field.copyTip, Icons::icon(Icons::Kind::copy, Theme::Token::primary), 20, card);
     copy->setAccessibleDescription(field.caption + QStringLiteral(": ") + field.value);
     const QString text = field.clipboardText, confirmation = field.confirmation;
     connect(copy, &QToolButton::clicked, this, [this, text, confirmation] {
@@ -251,15 +243,12 @@ QWidget *TransactionDetailsScreen::buildContact()
     layout->setSpacing(8);
     m_contactName = Theme::label("contactNameValue", QString(), Theme::Text::body, box);
     m_contactName->setWordWrap(true);
-    m_contactName->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
+    Theme::tone(m_contactName, "primary");
+    m_contactName->setProperty("strong", true);
     layout->addWidget(m_contactName, 1);
-    m_saveContact = new QPushButton(Icons::icon(Icons::Kind::contacts, kOrange, 18), tr("Save as contact"), box);
+    m_saveContact = new QPushButton(Icons::icon(Icons::Kind::contacts, Theme::Token::primary, 18), tr("Save as contact"), box);
     Theme::name(m_saveContact, "saveAsContactButton", tr("Save as contact"));
     m_saveContact->setCursor(Qt::PointingHandCursor);
-    m_saveContact->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 10px;"
-        " font-size: 14px; padding: 6px 12px; }"
-        "QPushButton:hover { background: rgba(255, 152, 0, 30); }").arg(QLatin1String(Theme::kPrimary)));
     const QString address = counterparty(m_transaction);
     connect(m_saveContact, &QPushButton::clicked, this,
             [this, address] { m_context.navigator.push(ContactFormScreen::forNew(m_context, address)); });

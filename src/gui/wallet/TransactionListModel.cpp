@@ -12,8 +12,6 @@
 #include <algorithm>
 
 namespace {
-const QColor kSentColor(0xEF, 0x53, 0x50);
-const QColor kReceivedColor(0x66, 0xBB, 0x6A);
 constexpr int kRowHeight = 72;
 constexpr int kLabelLine = 20;
 
@@ -191,7 +189,7 @@ QSize TransactionDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool sent = index.data(TransactionListModel::IsSentRole).toBool();
-    const QColor accent = sent ? kSentColor : kReceivedColor;
+    const QColor accent = Theme::color(sent ? Theme::Token::danger : Theme::Token::success);
     const QString label = index.data(TransactionListModel::LabelRole).toString();
     // The lines of an unlabelled row, in the same place whether a label follows or not.
     QRect top = option.rect;
@@ -218,7 +216,7 @@ void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     QFont small = option.font;
     small.setPixelSize(13);
     const QRect text = row.adjusted(56, 0, 0, 0);
-    painter->setPen(Qt::white);
+    painter->setPen(Theme::color(Theme::Token::text));
     painter->setFont(bold);
     const QRect kind = text.adjusted(0, 4, 0, -text.height() / 2);
     QString kindText = index.data(Qt::DisplayRole).toString();
@@ -229,7 +227,7 @@ void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     painter->drawText(kind, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kindText);
     painter->setFont(small);
-    painter->setPen(QColor(255, 255, 255, 150));
+    painter->setPen(Theme::color(Theme::Token::textFaint));
     painter->drawText(text.adjusted(0, text.height() / 2, 0, -4), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(TransactionListModel::DateRole).toString());
 
@@ -239,7 +237,7 @@ void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->drawText(row.adjusted(0, 4, 0, -row.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
                       index.data(TransactionListModel::AmountRole).toString());
     painter->setFont(small);
-    painter->setPen(QColor(255, 255, 255, 150));
+    painter->setPen(Theme::color(Theme::Token::textFaint));
     painter->drawText(row.adjusted(0, row.height() / 2, 0, -4), Qt::AlignRight | Qt::AlignVCenter,
                       QStringLiteral("OVN"));
 
@@ -248,17 +246,17 @@ void TransactionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (!label.isEmpty()) {
         const QRect line(text.left(), top.bottom() - 6, row.right() - text.left(), kLabelLine);
         painter->setFont(small);
-        painter->setPen(QColor(255, 255, 255, 215));
+        painter->setPen(Theme::color(Theme::Token::text, 215));
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           QFontMetrics(small).elidedText(label, Qt::ElideRight, line.width()));
     }
 
-    painter->setPen(QColor(255, 255, 255, 20));
+    painter->setPen(Theme::color(Theme::Token::text, 20));
     painter->drawLine(row.left() + 56, option.rect.bottom(), row.right(), option.rect.bottom());
 
     // Rows are never selected; the current one is outlined while the list has the focus.
     if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(QColor(255, 255, 255, 200), 1.5));
+        painter->setPen(QPen(Theme::color(Theme::Token::text, 200), 1.5));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 2, -4, -2), 8, 8);
     }

@@ -40,29 +40,16 @@ constexpr int kSidebarWidth = 250;
 // Narrower than this, the sidebar shows its entries' icons only.
 constexpr int kCompactBelow = 760;
 constexpr int kCompactSidebarWidth = 72;
-const QColor kOrange(QLatin1String(Theme::kPrimary));
-const QColor kMuted(255, 255, 255, 150);
-
-// A sidebar entry's look; narrow, only its icon shows, centred.
-QString navStyle(bool selected, bool compact)
-{
-    return QStringLiteral("QPushButton { text-align: %4; padding: 12px %5px; border-radius: 8px; font-size: 16px;"
-                          " background: %1; color: %2; font-weight: %3; }"
-                          "QPushButton:hover { background: #1F1F1F; }")
-        .arg(selected ? QStringLiteral("rgba(255,152,0,38)") : QStringLiteral("transparent"),
-             selected ? QLatin1String(Theme::kPrimary) : QStringLiteral("white"),
-             selected ? QStringLiteral("bold") : QStringLiteral("normal"),
-             compact ? QStringLiteral("center") : QStringLiteral("left"), compact ? QStringLiteral("0") : QStringLiteral("16"));
-}
 
 QPushButton *navEntry(const char *objectName, const QString &label, Icons::Kind icon, bool selected, QWidget *parent)
 {
-    auto *button = new QPushButton(Icons::icon(icon, selected ? kOrange : QColor(Qt::white)), label, parent);
+    auto *button = new QPushButton(Icons::icon(icon, selected ? Theme::Token::primary : Theme::Token::text), label, parent);
     Theme::name(button, objectName, label);
     button->setIconSize(QSize(22, 22));
     button->setCursor(Qt::PointingHandCursor);
+    // The stylesheet's sidebar entry (QPushButton[nav]); narrow, only its icon shows, centred.
+    button->setProperty("nav", true);
     button->setProperty("selected", selected);
-    button->setStyleSheet(navStyle(selected, false));
     if (selected)
         button->setAccessibleDescription(QObject::tr("Selected"));
     return button;
@@ -73,15 +60,12 @@ QToolButton *actionTile(const char *objectName, const QString &label, Icons::Kin
     auto *tile = new QToolButton(parent);
     Theme::name(tile, objectName, label);
     tile->setText(label);
-    tile->setIcon(Icons::icon(icon, kOrange, 40));
+    tile->setIcon(Icons::icon(icon, Theme::Token::primary, 40));
+    tile->setProperty("tile", true);
     tile->setIconSize(QSize(40, 40));
     tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
-    tile->setStyleSheet(QStringLiteral("QToolButton { background: #1A1A1A; color: white; border-radius: 16px;"
-                                       " padding: 20px; font-size: 16px; font-weight: bold; }"
-                                       "QToolButton:hover { background: #262626; }"
-                                       "QToolButton:focus { border: 2px solid white; }"));
     return tile;
 }
 } // namespace
@@ -105,7 +89,7 @@ WalletScreen::WalletScreen(ScreenContext &context, QWidget *parent)
     errorLayout->addStretch();
     auto *errorText = Theme::label("walletErrorText", tr("Error loading wallet"), Theme::Text::body);
     errorText->setAlignment(Qt::AlignCenter);
-    errorText->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));
+    Theme::tone(errorText, "faint");
     auto *retry = new QPushButton(tr("Retry"));
     Theme::name(retry, "retryButton", tr("Retry"));
     connect(retry, &QPushButton::clicked, this, &WalletScreen::_refreshWallet);
@@ -113,7 +97,7 @@ WalletScreen::WalletScreen(ScreenContext &context, QWidget *parent)
     m_errorReason = Theme::label("walletErrorReason", QString(), Theme::Text::body);
     m_errorReason->setAlignment(Qt::AlignCenter);
     m_errorReason->setWordWrap(true);
-    m_errorReason->setStyleSheet(QStringLiteral("color: #FFB74D;"));
+    Theme::tone(m_errorReason, "warning");
     m_errorReason->hide();
     errorLayout->addWidget(m_errorReason);
     errorLayout->addSpacing(16);
@@ -138,12 +122,12 @@ QWidget *WalletScreen::buildLoading()
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(16); // only while the progress shows: the spinner alone stays centred
     layout->addStretch();
-    layout->addWidget(new Spinner(kOrange, 48), 0, Qt::AlignHCenter);
+    layout->addWidget(new Spinner(Theme::Token::primary, 48), 0, Qt::AlignHCenter);
     // The first read of an account can take minutes: how far it is, under the spinner.
     m_loadingProgress = Theme::label("loadingProgress", QString(), Theme::Text::body);
     m_loadingProgress->setWordWrap(true);
     m_loadingProgress->setAlignment(Qt::AlignCenter);
-    m_loadingProgress->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 150);"));
+    Theme::tone(m_loadingProgress, "faint");
     layout->addWidget(m_loadingProgress);
     layout->addStretch();
     connect(&m_service, &WalletService::chainProgressChanged, this, &WalletScreen::showProgress);
@@ -164,15 +148,13 @@ QWidget *WalletScreen::buildSidebar()
     m_sidebar = sidebar;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(kSidebarWidth);
-    sidebar->setStyleSheet(QStringLiteral("#sidebar { background: #0D0D0D; border-right: 1px solid #222222; }"));
     auto *layout = new QVBoxLayout(sidebar);
     layout->setSpacing(8);
 
     auto *logo = new QHBoxLayout;
     auto *logoIcon = new QLabel(sidebar);
-    logoIcon->setPixmap(Icons::icon(Icons::Kind::layers, kOrange, 36).pixmap(36, 36));
+    Icons::show(logoIcon, Icons::Kind::layers, Theme::Token::primary, 36);
     auto *logoText = Theme::label("logoText", QStringLiteral("Orvantis"), Theme::Text::headline, sidebar);
-    logoText->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold;"));
     m_logoText = logoText;
     logo->addWidget(logoIcon, 0, Qt::AlignHCenter);
     logo->addWidget(logoText, 1);
@@ -215,7 +197,7 @@ QWidget *WalletScreen::buildOverview()
     m_topBar = topBar;
     topBar->setContentsMargins(32, 24, 32, 8);
     topBar->addWidget(Theme::label("overviewTitle", tr("Wallet Overview"), Theme::Text::headline), 1);
-    auto *refresh = Theme::iconButton("refreshButton", tr("Refresh"), Icons::icon(Icons::Kind::refresh, Qt::white));
+    auto *refresh = Theme::iconButton("refreshButton", tr("Refresh"), Icons::icon(Icons::Kind::refresh, Theme::Token::text));
     connect(refresh, &QToolButton::clicked, this, &WalletScreen::_refreshWallet);
     topBar->addWidget(refresh);
     pageLayout->addLayout(topBar);
@@ -228,17 +210,13 @@ QWidget *WalletScreen::buildOverview()
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("balanceCard"));
-    card->setStyleSheet(QStringLiteral("#balanceCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                       " stop:0 #2B1D0A, stop:1 #141414); border: 1px solid #3A2A12; border-radius: 16px; }"));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(24, 24, 24, 24);
     cardLayout->addWidget(Theme::label("balanceLabel", tr("Total Balance"), Theme::Text::small));
     auto *amountRow = new QHBoxLayout;
     m_balance = Theme::label("balanceAmount", QString(), Theme::Text::headline);
-    m_balance->setStyleSheet(QStringLiteral("font-size: 40px; font-weight: bold;"));
     m_balance->setWordWrap(false);
     auto *unit = Theme::label("balanceUnit", QStringLiteral("OVN"), Theme::Text::body);
-    unit->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(QLatin1String(Theme::kPrimary)));
     amountRow->addWidget(m_balance);
     amountRow->addSpacing(8);
     amountRow->addWidget(unit, 0, Qt::AlignBottom);
@@ -267,7 +245,6 @@ QWidget *WalletScreen::buildOverview()
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("transactionPanel"));
     panel->setFixedHeight(400);
-    panel->setStyleSheet(QStringLiteral("#transactionPanel { background: #111111; border-radius: 16px; }"));
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(4, 8, 4, 8);
     m_listStack = new QStackedWidget(panel);
@@ -346,7 +323,8 @@ void WalletScreen::setCompact(bool compact)
         const QString label = entry->accessibleName();
         entry->setText(compact ? QString() : label);
         entry->setToolTip(compact ? label : QString());
-        entry->setStyleSheet(navStyle(entry->property("selected").toBool(), compact));
+        entry->setProperty("compact", compact);
+        Theme::repolish(entry);
     }
 }
 

@@ -22,7 +22,7 @@ void pressOnBackKeys(QWidget *owner, QAbstractButton *back)
 AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent),
       m_back(Theme::iconButton("backButton", tr("Back"),
-                               Icons::icon(Icons::Kind::back, QColor(QLatin1String(Theme::kPrimary))), 24, this))
+                               Icons::icon(Icons::Kind::back, Theme::Token::primary), 24, this))
 {
     setObjectName(QStringLiteral("appBar"));
     auto *layout = new QHBoxLayout(this);

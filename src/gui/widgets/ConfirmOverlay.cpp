@@ -25,27 +25,21 @@ ConfirmOverlay::ConfirmOverlay(QWidget *parent, const QString &text, const QStri
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("confirmCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#confirmCard { background: #1E1E1E; border: 1px solid #3A3A3A; border-radius: 16px; }"));
-    card->setMaximumWidth(kCardWidth);
+        card->setMaximumWidth(kCardWidth);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
     m_text = Theme::label("confirmText", text, Theme::Text::body, card);
     m_text->setWordWrap(true);
-    m_text->setStyleSheet(QStringLiteral("color: white; border: none;"));
+    Theme::tone(m_text, "text");
     column->addWidget(m_text);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     m_cancel = new QPushButton(cancelLabel);
     Theme::name(m_cancel, "confirmCancelButton", cancelLabel);
-    m_cancel->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: 1px solid #5A5A5A; border-radius: 12px;"
-        "              font-size: 16px; padding: 10px 20px; }"
-        "QPushButton:focus { border: 1px solid #FF9800; }"));
     m_confirm = new QPushButton(confirmLabel);
     Theme::name(m_confirm, "confirmButton", confirmLabel);
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; padding: 10px 20px; border-radius: 12px; }"));
     row->addStretch();
     row->addWidget(m_cancel);
     row->addWidget(m_confirm);
@@ -136,5 +130,5 @@ bool ConfirmOverlay::eventFilter(QObject *watched, QEvent *event)
 void ConfirmOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 170));
+    painter.fillRect(rect(), Theme::color(Theme::Token::scrim, 170));
 }

@@ -17,10 +17,10 @@ void FilledCheckBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor orange(QLatin1String(Theme::kPrimary));
+    const QColor orange = Theme::color(Theme::Token::primary);
     const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
     if (hasFocus()) {
-        painter.setPen(QPen(QColor(255, 255, 255, 200), 1.5));
+        painter.setPen(QPen(Theme::color(Theme::Token::text, 200), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
     }
@@ -32,11 +32,11 @@ void FilledCheckBox::paintEvent(QPaintEvent *)
         tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
         tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.72);
         tick.lineTo(box.left() + box.width() * 0.80, box.top() + box.height() * 0.30);
-        painter.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Theme::color(Theme::Token::onPrimary), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tick);
     } else {
-        painter.setPen(QPen(QColor(0x9E, 0x9E, 0x9E), 2));
+        painter.setPen(QPen(Theme::color(Theme::Token::textGrey), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
     }

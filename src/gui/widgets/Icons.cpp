@@ -1,5 +1,7 @@
 #include "gui/widgets/Icons.h"
 
+#include <QIconEngine>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -11,7 +13,7 @@ static void registerAssets()
     Q_INIT_RESOURCE(assets);
 }
 
-static void initAssets()
+void Icons::ensureResources()
 {
     static const bool registered = (registerAssets(), true);
     Q_UNUSED(registered);
@@ -24,13 +26,13 @@ QString Icons::path(Kind kind)
         "back", "copy", "check", "alert", "settings", "contacts", "edit", "remove", "search", "export-history",
         "tag", "link", "paste", "menu", "clear", "lock", "play", "stop"};
     static_assert(std::size(names) == std::size_t(Kind::stop) + 1, "one file per icon");
-    initAssets();
+    ensureResources();
     return QStringLiteral(":/assets/icons/%1.svg").arg(QLatin1String(names[int(kind)]));
 }
 
 QIcon Icons::icon(Kind kind, const QColor &color, int size)
 {
-    initAssets();
+    ensureResources();
     QSvgRenderer renderer(path(kind));
     QIcon result;
     for (const qreal scale : {1.0, 2.0}) {
@@ -47,4 +49,54 @@ QIcon Icons::icon(Kind kind, const QColor &color, int size)
         result.addPixmap(pixmap);
     }
     return result;
+}
+
+namespace {
+// Draws the icon in the token's colour of the moment; the drawing is kept until the look changes.
+class ThemedEngine : public QIconEngine {
+public:
+    ThemedEngine(Icons::Kind kind, Theme::Token token, int size) : m_kind(kind), m_token(token), m_size(size) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return current().pixmap(size, mode, state);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        current().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return current().actualSize(size, mode, state);
+    }
+    QIconEngine *clone() const override { return new ThemedEngine(m_kind, m_token, m_size); }
+    QString key() const override { return QStringLiteral("orvan-themed"); }
+
+private:
+    const QIcon &current()
+    {
+        const QColor colour = Theme::color(m_token);
+        if (colour != m_colour || m_icon.isNull()) {
+            m_colour = colour;
+            m_icon = Icons::icon(m_kind, colour, m_size);
+        }
+        return m_icon;
+    }
+
+    Icons::Kind m_kind;
+    Theme::Token m_token;
+    int m_size;
+    QColor m_colour;
+    QIcon m_icon;
+};
+} // namespace
+
+QIcon Icons::icon(Kind kind, Theme::Token token, int size)
+{
+    return QIcon(new ThemedEngine(kind, token, size));
+}
+
+void Icons::show(QLabel *label, Kind kind, Theme::Token token, int size)
+{
+    Theme::follow(label, [label, kind, token, size] { label->setPixmap(icon(kind, Theme::color(token), size).pixmap(size, size)); });
 }

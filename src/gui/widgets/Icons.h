@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/Theme.h"
+
 #include <QColor>
 #include <QIcon>
 
@@ -12,6 +14,13 @@ enum class Kind {
 };
 // The icon in `color` at `size` (and twice that for high-density screens).
 QIcon icon(Kind kind, const QColor &color, int size = 24);
+// The icon in the current look's colour of `token`: drawn anew, in the new colour, whenever it is
+// painted after a change of look.
+QIcon icon(Kind kind, Theme::Token token, int size = 24);
+// Shows the icon on `label` at `size`, drawn again in the new colour after a change of look.
+void show(QLabel *label, Kind kind, Theme::Token token, int size = 24);
 // The resource the icon is drawn from.
 QString path(Kind kind);
+// Registers the resources of the static GUI library (icons, images, the theme).
+void ensureResources();
 } // namespace Icons

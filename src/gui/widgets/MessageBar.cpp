@@ -1,5 +1,7 @@
 #include "gui/widgets/MessageBar.h"
 
+#include "gui/widgets/Theme.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,14 +11,15 @@
 #include <utility>
 
 namespace {
-const char *background(MessageBar::Kind kind)
+// The stylesheet colours the bar by its kind (#messageBar[kind=…]).
+const char *kindName(MessageBar::Kind kind)
 {
     switch (kind) {
-    case MessageBar::Kind::success: return "#2E7D32";
-    case MessageBar::Kind::error: return "#C62828";
+    case MessageBar::Kind::success: return "success";
+    case MessageBar::Kind::error: return "error";
     case MessageBar::Kind::info: break;
     }
-    return "#323232";
+    return "info";
 }
 } // namespace
 
@@ -106,14 +109,8 @@ void MessageBar::showNext()
     m_action->setAccessibleDescription(message.text);
     m_action->setVisible(!message.decoration.action.isEmpty() && m_onAction);
     setAccessibleName(message.text);
-    setStyleSheet(QStringLiteral("#messageBar { background: %1; border-radius: 10px; }"
-                                 "#messageBarText { color: white; font-size: 14px; background: transparent; }"
-                                 "#messageBarDismiss, #messageBarAction { background: transparent; color: white;"
-                                 " font-size: 14px; font-weight: bold; padding: 6px 10px; }"
-                                 "#messageBarAction { border: 1px solid white; border-radius: 8px; padding: 6px 14px;"
-                                 " outline: none; }"
-                                 "#messageBarAction:focus { background: rgba(255, 255, 255, 60); }")
-                      .arg(QLatin1String(background(message.kind))));
+    setProperty("kind", QLatin1String(kindName(message.kind)));
+    Theme::repolish(this);
     place();
     QFrame::show();
     raise();

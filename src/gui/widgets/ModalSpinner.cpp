@@ -14,7 +14,7 @@ ModalSpinner::ModalSpinner(QWidget *parent) : QWidget(parent), m_previousFocus(Q
     setAccessibleName(tr("Please wait"));
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new Spinner(QColor(QLatin1String(Theme::kPrimary)), 48, this), 0, Qt::AlignCenter);
+    layout->addWidget(new Spinner(Theme::Token::primary, 48, this), 0, Qt::AlignCenter);
     setGeometry(parent->rect());
     parent->installEventFilter(this);
     show();
@@ -58,5 +58,5 @@ bool ModalSpinner::eventFilter(QObject *watched, QEvent *event)
 void ModalSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    painter.fillRect(rect(), Theme::color(Theme::Token::scrim, 138));
 }

@@ -20,16 +20,16 @@ QString nodeOutcomeText(const NodeOutcome &outcome)
     return QCoreApplication::translate("NodeStatusScreen", "not yet asked");
 }
 
-QString nodeOutcomeColour(const NodeOutcome &outcome)
+const char *nodeOutcomeTone(const NodeOutcome &outcome)
 {
     switch (outcome.kind) {
     case NodeOutcome::Kind::answered:
-        return QStringLiteral("#66BB6A");
+        return "success";
     case NodeOutcome::Kind::notAsked:
-        return QStringLiteral("rgba(255, 255, 255, 150)");
+        return "faint";
     case NodeOutcome::Kind::refused:
     case NodeOutcome::Kind::failed:
         break;
     }
-    return QStringLiteral("#EF5350");
+    return "danger";
 }

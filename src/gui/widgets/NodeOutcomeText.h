@@ -4,6 +4,7 @@
 
 struct NodeOutcome;
 
-// A node's last outcome in words, and the colour it is shown in; shared by every list of nodes.
+// A node's last outcome in words, and the tone it is shown in (Theme::tone: "success", "faint" or
+// "danger"); shared by every list of nodes.
 QString nodeOutcomeText(const NodeOutcome &outcome);
-QString nodeOutcomeColour(const NodeOutcome &outcome);
+const char *nodeOutcomeTone(const NodeOutcome &outcome);

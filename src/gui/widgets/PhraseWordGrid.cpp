@@ -26,8 +26,7 @@ void PhraseWordGrid::setWords(const QStringList &words)
         auto *word = Theme::label(qPrintable(QStringLiteral("phraseWord%1").arg(i + 1)),
                                   QStringLiteral("%1. %2").arg(i + 1).arg(words[i]), Theme::Text::body, this);
         word->setWordWrap(false);
-        word->setStyleSheet(QStringLiteral("background: #1E1E1E; border: 1px solid #3A3A3A; border-radius: 8px;"
-                                           "padding: 8px 12px; font-size: 15px;"));
+        word->setProperty("cell", QStringLiteral("word"));
         layout()->addWidget(word);
         m_labels.append(word);
     }

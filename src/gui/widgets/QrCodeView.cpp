@@ -1,5 +1,7 @@
 #include "gui/widgets/QrCodeView.h"
 
+#include "gui/widgets/Theme.h"
+
 #include <QPainter>
 
 #include <qrcodegen/qrcodegen.hpp>
@@ -43,14 +45,15 @@ bool QrCodeView::setText(const QString &text)
 void QrCodeView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), Theme::color(Theme::Token::qrPaper));
     if (m_size == 0)
         return;
+    const QColor ink = Theme::color(Theme::Token::qrInk);
     // Module edges are rounded to whole pixels so neighbours meet exactly.
     const qreal step = qreal(kSide - 2 * kQuietMargin) / m_size;
     const auto edge = [&](int i) { return kQuietMargin + qRound(i * step); };
     for (int y = 0; y < m_size; ++y)
         for (int x = 0; x < m_size; ++x)
             if (m_modules[std::size_t(y * m_size + x)])
-                painter.fillRect(QRect(QPoint(edge(x), edge(y)), QPoint(edge(x + 1) - 1, edge(y + 1) - 1)), Qt::black);
+                painter.fillRect(QRect(QPoint(edge(x), edge(y)), QPoint(edge(x + 1) - 1, edge(y + 1) - 1)), ink);
 }

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-Spinner::Spinner(QColor color, int diameter, QWidget *parent) : QWidget(parent), m_color(std::move(color))
+Spinner::Spinner(Theme::Token color, int diameter, QWidget *parent) : QWidget(parent), m_color(color)
 {
     setFixedSize(diameter, diameter);
     setAccessibleName(tr("Loading"));
@@ -18,7 +18,7 @@ void Spinner::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int stroke = qMax(2, width() / 10);
-    painter.setPen(QPen(m_color, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(Theme::color(m_color), stroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     painter.drawArc(box, -m_angle * 16, 270 * 16);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "gui/widgets/Theme.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -8,7 +9,7 @@
 class Spinner : public QWidget {
     Q_OBJECT
 public:
-    explicit Spinner(QColor color, int diameter = 40, QWidget *parent = nullptr);
+    explicit Spinner(Theme::Token color, int diameter = 40, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -16,7 +17,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QColor m_color;
+    Theme::Token m_color;
     int m_angle = 0;
     QTimer m_timer;
 };

@@ -16,10 +16,9 @@ void StatusPill::setActive(bool active)
         return;
     m_known = true;
     m_active = active;
-    const QColor color = active ? Theme::kGreen : Theme::kRed;
     setText(active ? tr("Active") : tr("Inactive"));
     setAccessibleName(m_row + QStringLiteral(": ") + text());
-    Theme::stylePill(this, color, 22, 22);
+    Theme::stylePill(this, active ? Theme::Token::signalGo : Theme::Token::signalStop, 22, 22);
 }
 
 void StatusPill::paintEvent(QPaintEvent *event)
@@ -28,6 +27,6 @@ void StatusPill::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_active ? Theme::kGreen : Theme::kRed);
+    painter.setBrush(Theme::color(m_active ? Theme::Token::signalGo : Theme::Token::signalStop));
     painter.drawEllipse(QPointF(13, height() / 2.0), 3.5, 3.5);
 }

@@ -7,6 +7,7 @@
 #include "gui/widgets/IdleWatcher.h"
 #include "gui/widgets/Registry.h"
 #include "gui/widgets/MessageBar.h"
+#include "gui/widgets/Theme.h"
 #include "platform/ProxySetting.h"
 #include "services/PasswordRecord.h"
 #include "services/WalletService.h"
@@ -20,6 +21,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -145,6 +149,40 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
+// The desktop portal's Settings interface, as xdg-desktop-portal serves it: the colour scheme.
+class PortalSettings : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit PortalSettings(QObject *portal) : QDBusAbstractAdaptor(portal) {}
+
+    uint scheme = 0; // 1 dark, 2 light
+
+    void change(uint value)
+    {
+        scheme = value;
+        emit SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                            QDBusVariant(QVariant::fromValue(value)));
+    }
+
+public slots:
+    QDBusVariant Read(const QString &group, const QString &key)
+    {
+        if (group != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant());
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme))));
+    }
+
+signals:
+    void SettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+};
+
+// The colour a frame shows just inside its left edge.
+QColor groundOf(QWidget *frame)
+{
+    return frame->grab().toImage().pixelColor(4, frame->height() / 2);
+}
+
 QStringList numbered(const QStringList &words)
 {
     QStringList out;
@@ -168,6 +206,7 @@ private slots:
         for (const QString &secret : secrets)
             QVERIFY2(!output.contains(secret, Qt::CaseInsensitive), "a secret reached the diagnostic output");
         m_diag.reset();
+        Theme::choose(Theme::Choice::dark);
     }
 
     // A wrong password shows nothing; the right one, by Enter, shows the stored words as the
@@ -412,6 +451,75 @@ private slots:
         QTRY_COMPARE(s.messages().currentText(), "The new language shows from the next start.");
         QTest::keyClick(choice, Qt::Key_Home);
         QCOMPARE(PreferenceStore(s.wallet.dir.filePath("preferences.ini")).string(PrefKey::language), "");
+    }
+
+    // Dark, Light or System: shown at once on the screens that are open, kept for the next start;
+    // System follows the desktop portal's colour scheme and its changes.
+    void themeChoiceAppliesAtOnceAndIsKept()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        // The portal on a connection of its own, as another program on the bus.
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+        QObject portal;
+        auto *settings = new PortalSettings(&portal);
+        settings->scheme = 2;
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        SettingsWindow s;
+        const auto stored = [&s] { return PreferenceStore(s.wallet.dir.filePath("preferences.ini")).string(PrefKey::theme); };
+        QWidget *home = s.navigator().top();
+        auto *sidebar = home->findChild<QWidget *>("sidebar");
+        const QColor darkSidebar = groundOf(sidebar);
+        s.openSettings();
+        auto *choice = s.find<QComboBox>("themeCombo");
+        QCOMPARE(choice->accessibleName(), "Theme");
+        QCOMPARE((QStringList{choice->itemText(0), choice->itemText(1), choice->itemText(2)}),
+                 (QStringList{"Dark", "Light", "System"}));
+        QCOMPARE(choice->currentText(), "Dark");
+        QCOMPARE(Theme::look(), Theme::Look::dark);
+        auto *section = choice->parentWidget()->parentWidget();
+        QCOMPARE(section->objectName(), "settingsSection");
+        const QColor darkSection = groundOf(section);
+        QCOMPARE(darkSection, Theme::color(Theme::Token::panel));
+
+        choice->setFocus();
+        QTest::keyClick(choice, Qt::Key_Down);
+        QCOMPARE(choice->currentText(), "Light");
+        QCOMPARE(Theme::look(), Theme::Look::light);
+        QCOMPARE(stored(), "light");
+        QCOMPARE(groundOf(section), Theme::color(Theme::Token::panel));
+        QVERIFY(groundOf(section) != darkSection);
+        QVERIFY(groundOf(sidebar) != darkSidebar); // the home under the settings too
+        QCOMPARE(choice->palette().color(QPalette::Button), Theme::color(Theme::Token::field));
+        QCOMPARE(qApp->palette().color(QPalette::Window), Theme::color(Theme::Token::window));
+
+        // The next start opens in the light look, the choice shown.
+        Theme::choose(Theme::Choice::dark);
+        s.start();
+        QCOMPARE(Theme::look(), Theme::Look::light);
+        s.openSettings();
+        choice = s.find<QComboBox>("themeCombo");
+        QCOMPARE(choice->currentText(), "Light");
+
+        // System: the desktop's light now, its dark after it changes.
+        choice->setFocus();
+        QTest::keyClick(choice, Qt::Key_Down);
+        QCOMPARE(choice->currentText(), "System");
+        QCOMPARE(stored(), "system");
+        QTRY_COMPARE(Theme::look(), Theme::Look::light);
+        settings->change(1);
+        QTRY_COMPARE(Theme::look(), Theme::Look::dark);
+        QTRY_COMPARE(groundOf(s.find("themeSection")->parentWidget()), darkSection);
+        settings->change(2);
+        QTRY_COMPARE(Theme::look(), Theme::Look::light);
+
+        QTest::keyClick(choice, Qt::Key_Home);
+        QCOMPARE(choice->currentText(), "Dark");
+        QCOMPARE(stored(), "dark");
+        QCOMPARE(Theme::look(), Theme::Look::dark);
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     }
 
     // A proxy choice applies to the next request at once and is kept for the next start; the
