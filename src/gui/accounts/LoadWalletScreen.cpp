@@ -33,7 +33,7 @@ QLabel *sectionTitle(const char *objectName, const QString &text)
 {
     auto *label = Theme::label(objectName, text, Theme::Text::body);
     label->setProperty("strong", true);
-    label->setProperty("size", QStringLiteral("section"));
+    label->setProperty("textSize", QStringLiteral("section"));
     return label;
 }
 
@@ -145,7 +145,7 @@ LoadWalletScreen::WordCell LoadWalletScreen::_buildWordField(int index)
     field->setProperty("field", QStringLiteral("word"));
     auto *error = Theme::label(qPrintable(QStringLiteral("wordError%1").arg(position)), QString(), Theme::Text::small);
     Theme::tone(error, "danger");
-    error->setProperty("size", QStringLiteral("note"));
+    error->setProperty("textSize", QStringLiteral("note"));
     error->hide();
     layout->addWidget(field);
     layout->addWidget(error);

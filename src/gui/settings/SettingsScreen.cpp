@@ -60,7 +60,7 @@ void SettingsScreen::addSection(const QString &title, QWidget *body)
     layout->setSpacing(14);
     auto *heading = Theme::label("sectionTitle", title, Theme::Text::body, section);
     heading->setProperty("strong", true);
-    heading->setProperty("size", QStringLiteral("section"));
+    heading->setProperty("textSize", QStringLiteral("section"));
     layout->addWidget(heading);
     layout->addWidget(body);
     m_sections->addWidget(section);

@@ -361,7 +361,7 @@ Theme::TitledCard Theme::titledCard(const char *objectName, const char *titleNam
     column->setSpacing(spacing);
     auto *heading = label(titleName, title, Text::body);
     heading->setProperty("strong", true);
-    heading->setProperty("size", QStringLiteral("cardTitle"));
+    heading->setProperty("textSize", QStringLiteral("cardTitle"));
     column->addWidget(heading);
     return {frame, column};
 }
