@@ -74,10 +74,7 @@ MainMenuScreen::MainMenuScreen(ScreenContext &context, QWidget *parent) : QWidge
     // For asking for help before any account exists (a node or proxy that does not answer).
     auto *diagnostics = new DiagnosticsButtons(true, columnWidget);
     for (QPushButton *button : {diagnostics->copyButton(), diagnostics->saveButton()})
-        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #BDBDBD; border: none;"
-                                             " font-size: 14px; padding: 6px 10px; text-decoration: underline; }"
-                                             "QPushButton:hover { color: white; }"
-                                             "QPushButton:focus { border: 1px solid white; border-radius: 6px; }"));
+        button->setProperty("shape", QStringLiteral("link"));
     column->addWidget(diagnostics);
     column->addStretch();
 }
