@@ -269,7 +269,7 @@ QCoro::Task<Phase> measure(Wallet &wallet, ChainServer &server, StallMeter &stal
         p.balance = loaded->balance;
         p.transactions = loaded->transactions.size();
     } else if (const auto *error = std::get_if<WalletError>(&wallet.cubit->state())) {
-        p.error = error->message;
+        p.error = QStringLiteral("Failed to load wallet: ") + error->error;
     } else {
         p.error = QStringLiteral("no balance within 10 minutes");
     }
@@ -629,7 +629,7 @@ QCoro::Task<ShapedTurn> shapedTurn(SharedLink &link, ChainServer &first, ChainSe
         t.right = std::size_t(loaded->transactions.size()) == expected.ownTransactions
                   && std::abs(loaded->balance - expected.balance) <= 1e-6 * std::max(1.0, std::abs(expected.balance));
     } else if (const auto *error = std::get_if<WalletError>(&fresh.cubit->state())) {
-        t.error = error->message;
+        t.error = QStringLiteral("Failed to load wallet: ") + error->error;
     } else {
         t.error = QStringLiteral("the limit passed");
     }

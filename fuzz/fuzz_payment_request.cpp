@@ -1,6 +1,7 @@
 // Payment links as they come from the clipboard, a QR code or the desktop.
 #include "FuzzSupport.h"
 
+#include "platform/Diag.h"
 #include "services/Address.h"
 #include "services/PaymentRequest.h"
 
@@ -11,7 +12,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString link = QString::fromUtf8(fuzzBytes(data, size));
     const auto parsed = PaymentRequest::parse(link);
     if (const auto *refusal = std::get_if<PaymentRefusal>(&parsed)) {
-        fuzzCheck(refusal->text().startsWith(QLatin1String("This payment link ")), "a refusal says what is wrong");
+        // The screen repeats the parameter a refusal names: one of ours, or a "req-" name from
+        // outside, escaped and cut short.
+        using Kind = PaymentRefusal::Kind;
+        const QString &named = refusal->parameter;
+        if (refusal->kind == Kind::unknownRequirement)
+            // At most 40 characters and an ellipsis.
+            fuzzCheck(named.startsWith(QLatin1String("req-"), Qt::CaseInsensitive) && named.size() <= 41 &&
+                          escapeControls(named) == named,
+                      "an unknown requirement is named safely");
+        else if (refusal->kind == Kind::repeated || refusal->kind == Kind::badAmount ||
+                 (refusal->kind == Kind::badEncoding && !named.isEmpty()))
+            fuzzCheck(named == QLatin1String("amount") || named == QLatin1String("label") || named == QLatin1String("message"),
+                      "a refusal names one of the link's parameters");
+        else
+            fuzzCheck(named.isEmpty(), "a refusal about the whole link names no parameter");
         return 0;
     }
     const PaymentRequest &request = std::get<PaymentRequest>(parsed);

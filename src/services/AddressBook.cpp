@@ -64,19 +64,19 @@ QString AddressBook::name(const QString &address) const
 AddressBook::Outcome AddressBook::refusal(const Contact &contact, const QList<Contact> &others)
 {
     if (contact.name.isEmpty())
-        return {tr("Enter a name for the contact."), Field::name};
+        return {Refusal::noName, Field::name};
     if (contact.name.size() > kMaxName)
-        return {tr("A name can be at most %1 characters long.").arg(kMaxName), Field::name};
+        return {Refusal::nameTooLong, Field::name};
     for (const Contact &other : others)
         if (sameName(other.name, contact.name))
-            return {tr("There is already a contact named %1.").arg(other.name), Field::name};
+            return {Refusal::nameTaken, Field::name, other.name};
     if (!isAddress(contact.address))
-        return {tr("This is not an OVN address: 64 characters 0-9 and a-f"), Field::address};
+        return {Refusal::notAnAddress, Field::address};
     for (const Contact &other : others)
         if (other.address == contact.address)
-            return {tr("This address is already saved as %1.").arg(other.name), Field::address};
+            return {Refusal::addressTaken, Field::address, other.name};
     if (contact.note.size() > kMaxNote)
-        return {tr("A note can be at most %1 characters long.").arg(kMaxNote), Field::note};
+        return {Refusal::noteTooLong, Field::note};
     return {};
 }
 
@@ -93,7 +93,7 @@ AddressBook::Outcome AddressBook::check(const Contact &contact, std::optional<Ke
 {
     load();
     if (editing && indexOf(*editing) < 0)
-        return {tr("This contact is no longer in the address book.")};
+        return {Refusal::gone};
     return refusal(cleanedContact(contact), othersThan(editing));
 }
 
@@ -106,7 +106,7 @@ AddressBook::Outcome AddressBook::add(const Contact &typed)
     QList<Held> held = m_held;
     held.append({m_nextKey, {contact, entryJson(contact)}});
     if (const QString failure = save(held); !failure.isEmpty())
-        return {failure};
+        return {Refusal::notWritten, Field::none, failure};
     outcome.key = m_nextKey++;
     commit(std::move(held));
     return outcome;
@@ -125,7 +125,7 @@ AddressBook::Outcome AddressBook::edit(Key key, const Contact &typed)
     QList<Held> held = m_held;
     held[at].stored = {contact, entryJson(contact)};
     if (const QString failure = save(held); !failure.isEmpty())
-        return {failure};
+        return {Refusal::notWritten, Field::none, failure};
     commit(std::move(held));
     return outcome;
 }
@@ -164,14 +164,12 @@ qsizetype AddressBook::indexOf(Key key) const
     return -1;
 }
 
-QString AddressBook::takeDamageNotice()
+AddressBook::Damage AddressBook::takeDamageNotice()
 {
     load();
     if (std::exchange(m_damaged, false))
-        return tr("The saved contacts could not be read. Contacts you add now start a new list.");
-    if (const int leftOut = std::exchange(m_leftOut, 0))
-        return tr("Some saved contacts could not be read (%1). They are left out at the next save.").arg(leftOut);
-    return {};
+        return {true, 0};
+    return {false, std::exchange(m_leftOut, 0)};
 }
 
 void AddressBook::forget()

@@ -43,14 +43,25 @@ public:
     };
 
     enum class Field { none, name, address, note };
-    // Why a contact was not saved, as a person reads it, and the field it is about (none: the
-    // file could not be written, or the contact is gone). Empty text: saved.
+    // Why a contact was not saved; the screen says it in words.
+    enum class Refusal { none, noName, nameTooLong, nameTaken, notAnAddress, addressTaken, noteTooLong, gone, notWritten };
+    // The refusal and the field it is about (none: the file could not be written, or the
+    // contact is gone). `detail`: the other contact's name (nameTaken, addressTaken), or why the
+    // file could not be written (notWritten).
     struct Outcome {
-        QString failure;
+        Refusal refusal = Refusal::none;
         Field field = Field::none;
+        QString detail;
         Key key = 0; // the saved entry's
 
-        bool ok() const { return failure.isEmpty(); }
+        bool ok() const { return refusal == Refusal::none; }
+    };
+    // What a read found wrong with the file: all of it, or some entries.
+    struct Damage {
+        bool unreadable = false;
+        int leftOut = 0;
+
+        bool any() const { return unreadable || leftOut > 0; }
     };
 
     // An empty path keeps the contacts of this run only.
@@ -78,7 +89,7 @@ public:
     QString remove(Key key);
 
     // Once after the file was found damaged (or entries of it left out): what to tell the person.
-    QString takeDamageNotice();
+    Damage takeDamageNotice();
 
     // Drops what was read; the next look-up reads the file again (after logout removed it).
     void forget();
@@ -96,7 +107,7 @@ public:
     // Throws FormatError when the text is not a contacts file of this version; entries breaking
     // a rule are left out and counted in `leftOut`.
     static QList<Stored> fromJson(const QByteArray &bytes, int *leftOut = nullptr);
-    // The rule a contact breaks among `others`, as for check(); empty when none.
+    // The rule a contact breaks among `others`, as for check(); ok() when none.
     static Outcome refusal(const Contact &contact, const QList<Contact> &others);
 
 signals:

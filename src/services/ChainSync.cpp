@@ -14,19 +14,11 @@
 
 #include <condition_variable>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// The count that picks a plural form: a node may claim any length, far beyond an int; the last
-// digits, which plural rules look at, are kept.
-int pluralCount(quint64 count)
-{
-    return count <= quint64(std::numeric_limits<int>::max()) ? int(count) : int(count % 1'000'000'000 + 1'000'000'000);
-}
 
 // One request's progress, written by the worker, read by the UI thread.
 struct Counters {
@@ -307,8 +299,7 @@ struct ChainSync::Attempt {
 struct ChainSync::Verdict {
     ChainState state; // as far as it is confirmed, or as read when nothing is
     ChainConfirmation confirmation;
-    QString disagreement;
-    QString disagreeingNode;
+    NodeDisagreement disagreement;
     bool anotherChain = false; // a chosen node holds another chain
 };
 
@@ -551,7 +542,7 @@ QCoro::Task<ChainState> ChainSync::readAlone(QStringList nodes, QString own)
     m_nodes.recordChain({found.url, QDateTime::currentDateTimeUtc(), std::size_t(verdict.state.tip.length),
                          verdict.state.unknownTimes()});
     m_nodes.setConfirmation(verdict.confirmation);
-    m_nodes.setDisagreement(verdict.disagreement, verdict.disagreeingNode);
+    m_nodes.setDisagreement(verdict.disagreement);
     keep(verdict.state, generation);
     co_return std::move(verdict.state);
 }
@@ -664,19 +655,19 @@ QCoro::Task<std::optional<std::optional<ChainState>>> ChainSync::readOther(QStri
 QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found found, quint64 generation)
 {
     const QPointer<ChainSync> self(this);
-    Verdict verdict{found.state, {}, {}, {}, false};
+    Verdict verdict{found.state, {}, {}, false};
     const ChainState &state = found.state;
     m_nodes.recordTip(found.url, state.tip);
     const quint64 length = state.tip.length;
     quint64 agreed = 0;          // the highest block a chosen node other than the source holds as ours
     QString ahead;               // a chosen node that holds our tip and more
     quint64 aheadBy = 0;
-    const auto disagree = [&verdict](const QString &text, const QString &node) {
-        if (verdict.disagreement.isEmpty()) {
-            verdict.disagreement = text;
-            verdict.disagreeingNode = node;
-        }
+    // The first node that disagrees is the one named.
+    const auto disagree = [&verdict](NodeDisagreement::Kind kind, const QString &node, quint64 blocks = 0) {
+        if (verdict.disagreement.kind == NodeDisagreement::Kind::none)
+            verdict.disagreement = {kind, node, blocks};
     };
+    using Disagreement = NodeDisagreement::Kind;
     for (const QString &url : order) {
         if (url == found.url || !m_nodes.isChosen(url) || length == 0)
             continue;
@@ -695,7 +686,7 @@ QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found foun
                 tip = theirs->tip;
                 m_nodes.recordTip(url, theirs->tip);
             } else if (!read) {
-                disagree(tr("Nodes disagree: %1 did not answer.").arg(url), url);
+                disagree(Disagreement::silent, url);
             }
         }
         if (!tip)
@@ -704,23 +695,17 @@ QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found foun
             agreed = length;
         } else if (tip->length == length) {
             verdict.anotherChain = true;
-            disagree(tr("Nodes disagree: %1 has another chain of the same length.").arg(url), url);
+            disagree(Disagreement::sameLength, url);
         } else if (tip->length < length) {
             const quint64 behind = length - tip->length;
             const std::optional<QByteArray> ours = state.hashAt(tip->length);
             if (ours && *ours == tip->hash) {
                 agreed = std::max(agreed, tip->length);
                 if (behind >= m_options.farBehind)
-                    disagree(tr("Nodes disagree: %1 is %2 blocks behind.", nullptr, pluralCount(behind))
-                                 .arg(url, QString::number(behind)),
-                             url);
+                    disagree(Disagreement::behind, url, behind);
             } else {
                 verdict.anotherChain = verdict.anotherChain || ours.has_value();
-                disagree(ours ? tr("Nodes disagree: %1 is %2 blocks behind on another chain.", nullptr, pluralCount(behind))
-                                    .arg(url, QString::number(behind))
-                              : tr("Nodes disagree: %1 is %2 blocks behind.", nullptr, pluralCount(behind))
-                                    .arg(url, QString::number(behind)),
-                         url);
+                disagree(ours ? Disagreement::behindOnAnotherChain : Disagreement::behind, url, behind);
             }
         } else {
             const quint64 by = tip->length - length;
@@ -734,18 +719,14 @@ QCoro::Task<ChainSync::Verdict> ChainSync::confirm(QStringList order, Found foun
                     holds = tail->has_value();
             }
             if (!holds) {
-                disagree(tr("Nodes disagree: %1 says it is %2 blocks ahead but did not answer.", nullptr, pluralCount(by))
-                             .arg(url, QString::number(by)),
-                         url);
+                disagree(Disagreement::aheadButSilent, url, by);
             } else if (*holds) {
                 agreed = length;
                 ahead = url;
                 aheadBy = by;
             } else {
                 verdict.anotherChain = true;
-                disagree(tr("Nodes disagree: %1 is %2 blocks ahead on another chain.", nullptr, pluralCount(by))
-                             .arg(url, QString::number(by)),
-                         url);
+                disagree(Disagreement::aheadOnAnotherChain, url, by);
             }
         }
         if (agreed == length)

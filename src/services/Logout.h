@@ -15,14 +15,19 @@ struct Settings;
 // while nothing is gone yet ends the logout with the account whole; once something is gone,
 // half an account is of no use, so every later removal runs whatever failed before it.
 namespace Logout {
+// What a step removes; the screen names it in words.
+enum class Part { privateKey, recoveryWords, miningAccount, history, labels, contacts, preferences };
+
+// The part as the diagnostic line names it: "the recovery words".
+QString partName(Part part);
+
 struct Step {
-    // What the step removes, as a person reads it: "the recovery words".
-    QString what;
+    Part part;
     std::function<QCoro::Task<void>()> run;
 };
 
 struct Failure {
-    QString what;
+    Part part;
     QString error;
 };
 

@@ -141,7 +141,7 @@ void NodeList::forget(const QString &url)
     m_outcomes.remove(url);
     m_tips.remove(url);
     m_rests.remove(url);
-    if (url == m_disagreeingNode)
+    if (m_disagreement.kind != NodeDisagreement::Kind::none && url == m_disagreement.node)
         setDisagreement({});
 }
 
@@ -215,12 +215,11 @@ void NodeList::setConfirmation(const ChainConfirmation &confirmation)
     emit changed();
 }
 
-void NodeList::setDisagreement(const QString &text, const QString &node)
+void NodeList::setDisagreement(const NodeDisagreement &disagreement)
 {
-    m_disagreeingNode = text.isEmpty() ? QString() : node;
-    if (text == m_disagreement)
+    if (disagreement == m_disagreement)
         return;
-    m_disagreement = text;
+    m_disagreement = disagreement;
     emit changed();
 }
 

@@ -53,6 +53,24 @@ struct ChainConfirmation {
     friend bool operator==(const ChainConfirmation &, const ChainConfirmation &) = default;
 };
 
+// Why the chosen nodes do not vouch for the chain read: the node that disagrees and how; the
+// screen says it in words.
+struct NodeDisagreement {
+    enum class Kind {
+        none,
+        silent,              // a node that cannot say its tip did not give its chain either
+        sameLength,          // another chain of the same length
+        behind,              // `blocks` behind, on our chain or on one we cannot compare
+        behindOnAnotherChain,
+        aheadButSilent,      // says it is `blocks` ahead but did not give the blocks
+        aheadOnAnotherChain,
+    };
+    Kind kind = Kind::none;
+    QString node;
+    quint64 blocks = 0;
+    friend bool operator==(const NodeDisagreement &, const NodeDisagreement &) = default;
+};
+
 // The stored node list, its refresh pass, and what each node last did. A node that could not
 // be reached rests for a while (longer after each failure in a row), so a dead node costs a
 // refresh nothing extra.
@@ -108,10 +126,9 @@ public:
     void recordChain(ChainSource source);
     ChainConfirmation confirmation() const { return m_confirmation; }
     void setConfirmation(const ChainConfirmation &confirmation);
-    // Empty while the nodes asked agree; otherwise what is wrong, in words.
-    QString disagreement() const { return m_disagreement; }
-    // `node`: the one that disagrees, so that removing it takes the text back.
-    void setDisagreement(const QString &text, const QString &node = {});
+    // Kind::none while the nodes asked agree. Removing the node that disagrees takes it back.
+    NodeDisagreement disagreement() const { return m_disagreement; }
+    void setDisagreement(const NodeDisagreement &disagreement);
 
     // The entries of a "/nodes" answer, {"nodes": [text, ...]}; throws FormatError on any other shape.
     static QStringList parseNodeList(const QByteArray &body);
@@ -147,8 +164,7 @@ private:
     QHash<QString, Rest> m_rests;
     std::optional<ChainSource> m_lastChain;
     ChainConfirmation m_confirmation;
-    QString m_disagreement;
-    QString m_disagreeingNode;
+    NodeDisagreement m_disagreement;
     // Counts the user's edits, so a refresh pass running across one builds on the edited list.
     quint64 m_edits = 0;
 };

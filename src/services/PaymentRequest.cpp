@@ -5,7 +5,6 @@
 #include "platform/OneLine.h"
 #include "services/Address.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -137,49 +136,6 @@ std::variant<PaymentAmount, AmountProblem> PaymentAmount::read(const QString &te
     if (exact != normalDecimal(text))
         return AmountProblem::tooLarge;
     return PaymentAmount{exact, *value};
-}
-
-QString PaymentAmount::problemText(AmountProblem problem)
-{
-    switch (problem) {
-    case AmountProblem::empty: return QCoreApplication::translate("PaymentRequest", "it is empty");
-    case AmountProblem::sign: return QCoreApplication::translate("PaymentRequest", "it has a sign");
-    case AmountProblem::exponent: return QCoreApplication::translate("PaymentRequest", "it has an exponent");
-    case AmountProblem::grouping: return QCoreApplication::translate("PaymentRequest", "it has digit grouping");
-    case AmountProblem::decimalComma: return QCoreApplication::translate("PaymentRequest", "it has a decimal comma");
-    case AmountProblem::tooManyDecimals:
-        return QCoreApplication::translate("PaymentRequest", "it has more than %1 decimals").arg(PaymentRequest::kMaxDecimals);
-    case AmountProblem::zero: return QCoreApplication::translate("PaymentRequest", "it is zero");
-    case AmountProblem::tooLarge: return QCoreApplication::translate("PaymentRequest", "it is too large to be exact");
-    case AmountProblem::notDecimal: break;
-    }
-    return QCoreApplication::translate("PaymentRequest", "it is not a plain decimal like 12.5");
-}
-
-QString PaymentRefusal::text() const
-{
-    switch (kind) {
-    case Kind::tooLong:
-        return QCoreApplication::translate("PaymentRequest", "This payment link is longer than %1 characters")
-            .arg(PaymentRequest::kMaxLinkLength);
-    case Kind::notOvn: return QCoreApplication::translate("PaymentRequest", "This payment link is not an OVN link");
-    case Kind::noAddress: return QCoreApplication::translate("PaymentRequest", "This payment link has no address");
-    case Kind::badAddress:
-        return QCoreApplication::translate("PaymentRequest", "This payment link has an address of the wrong form");
-    case Kind::badAmount:
-        return QCoreApplication::translate("PaymentRequest", "This payment link has an invalid amount: %1")
-            .arg(PaymentAmount::problemText(amount));
-    case Kind::badEncoding:
-        return parameter.isEmpty()
-                   ? QCoreApplication::translate("PaymentRequest", "This payment link is not valid text")
-                   : QCoreApplication::translate("PaymentRequest", "This payment link has a badly encoded %1").arg(parameter);
-    case Kind::repeated:
-        return QCoreApplication::translate("PaymentRequest", "This payment link names %1 more than once").arg(parameter);
-    case Kind::unknownRequirement:
-        break;
-    }
-    return QCoreApplication::translate("PaymentRequest", "This payment link needs a feature this wallet does not have (%1)")
-        .arg(parameter);
 }
 
 QString PaymentRequest::cleanText(const QString &text)

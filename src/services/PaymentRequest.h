@@ -16,8 +16,6 @@ struct PaymentAmount {
     bool operator==(const PaymentAmount &) const = default;
 
     static std::variant<PaymentAmount, AmountProblem> read(const QString &text);
-    // "it has an exponent", in the user's language: the tail of a sentence about the amount.
-    static QString problemText(AmountProblem problem);
 };
 
 // Why a text is not a payment link we can fill a form from.
@@ -29,9 +27,6 @@ struct PaymentRefusal {
     QString parameter;
     AmountProblem amount = AmountProblem::notDecimal; // badAmount only
     bool operator==(const PaymentRefusal &) const = default;
-
-    // "This payment link …", in the user's language.
-    QString text() const;
 };
 
 // `ovn:<address>?amount=<decimal>&label=<text>&message=<text>`: who to pay, how much and why.

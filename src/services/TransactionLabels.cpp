@@ -6,7 +6,6 @@
 #include "platform/OneLine.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <utility>
@@ -38,14 +37,15 @@ QString TransactionLabels::label(const QString &account, const QString &transact
     return m_accounts.value(account).value(transactionId);
 }
 
-QString TransactionLabels::setLabel(const QString &account, const QString &transactionId, const QString &text)
+std::optional<TransactionLabels::Refusal> TransactionLabels::setLabel(const QString &account, const QString &transactionId,
+                                                                     const QString &text)
 {
     if (account.isEmpty() || transactionId.isEmpty())
-        return QCoreApplication::translate("TransactionLabels", "This transaction has no ID to keep a label under");
+        return Refusal{true, {}};
     load();
     const QString line = cleaned(text);
     if (m_accounts.value(account).value(transactionId) == line)
-        return {};
+        return std::nullopt;
     Accounts changed = m_accounts;
     QHash<QString, QString> &labels = changed[account];
     if (line.isEmpty())
@@ -55,12 +55,12 @@ QString TransactionLabels::setLabel(const QString &account, const QString &trans
     if (labels.isEmpty())
         changed.remove(account);
     if (const QString failure = save(changed); !failure.isEmpty())
-        return failure;
+        return Refusal{false, failure};
     m_accounts = std::move(changed);
     // Written whole: whatever was damaged before is gone now.
     m_damaged = false;
     emit labelChanged(account, transactionId);
-    return {};
+    return std::nullopt;
 }
 
 bool TransactionLabels::takeDamageNotice()

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 // The person's own names for transactions, kept on this computer only, per account (address)
 // and per transaction id. The id is what the key service named the transaction when it signed
 // it and the node refuses a second transaction under a known id, so it is the one value that
@@ -42,10 +44,16 @@ public:
         return label(account(transaction), transaction.transactionId());
     }
 
+    // Why a label was not kept: the transaction has no ID to keep it under, or the file could not
+    // be written (`error`, as the file system said it).
+    struct Refusal {
+        bool noId = false;
+        QString error;
+    };
     // Keeps the cleaned text (an empty one removes the label) and writes the file. Returns the
-    // failure's text, empty when written; after a failure nothing changed.
-    QString setLabel(const QString &account, const QString &transactionId, const QString &text);
-    QString setLabel(const Transaction &transaction, const QString &text)
+    // refusal, none when written; after a refusal nothing changed.
+    std::optional<Refusal> setLabel(const QString &account, const QString &transactionId, const QString &text);
+    std::optional<Refusal> setLabel(const Transaction &transaction, const QString &text)
     {
         return setLabel(account(transaction), transaction.transactionId(), text);
     }

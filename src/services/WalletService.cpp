@@ -195,7 +195,7 @@ QCoro::Task<SignedTransaction> WalletService::signTransaction(QString privateKey
     co_return co_await m_sender.sign(std::move(privateKey), std::move(recipient), amount);
 }
 
-QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double amount)
+QCoro::Task<SendResult> WalletService::sendTransaction(QString recipient, double amount)
 {
     const QPointer<WalletService> self(this);
     try {
@@ -209,12 +209,12 @@ QCoro::Task<QString> WalletService::sendTransaction(QString recipient, double am
         const std::optional<QString> acceptedBy = co_await m_sender.broadcast(std::move(signedTransaction), *nodes);
         ensureAlive(self);
         if (!acceptedBy)
-            co_return tr("Failed to send transaction to any available node. Please try again later.");
+            co_return SendResult{SendResult::Kind::refused, {}};
         startFreshReads();
-        co_return QStringLiteral("Transaction sent successfully to ") + *acceptedBy + u'!';
+        co_return SendResult{SendResult::Kind::sent, *acceptedBy};
     } catch (const std::exception &e) {
         diag(QStringLiteral("Error in sendTransaction: ") + errorText(e));
-        co_return tr("Error: ") + errorText(e);
+        co_return SendResult{SendResult::Kind::failed, errorText(e)};
     }
 }
 

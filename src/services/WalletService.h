@@ -24,6 +24,19 @@ struct WalletReading {
     bool confirmed = true;
 };
 
+// How a send ended; the screen says it in words.
+struct SendResult {
+    enum class Kind {
+        sent,     // `detail`: the node that accepted it
+        refused,  // every node refused it
+        failed,   // `detail`: why, the failure's text form
+        unfinished, // the wallet's holder lost the send (`detail`: why)
+        busy,     // another send was under way
+    };
+    Kind kind = Kind::sent;
+    QString detail;
+};
+
 class CredentialStore;
 class HttpClient;
 class PreferenceStore;
@@ -64,8 +77,8 @@ public:
     QCoro::Task<SignedTransaction> prepareTransactionForSending(QString recipient, double amount);
     QCoro::Task<SignedTransaction> signTransaction(QString privateKey, QString recipient, double amount);
     // Signs once and offers the result to the nodes in a fresh random order until one accepts it.
-    // Never fails: the outcome is the returned text.
-    QCoro::Task<QString> sendTransaction(QString recipient, double amount);
+    // Never fails: the outcome is returned.
+    QCoro::Task<SendResult> sendTransaction(QString recipient, double amount);
 
     // The user's edits of the stored node list (NodeList); reset goes back to the defaults of
     // Settings, ORVAN_NODE_URLS included.

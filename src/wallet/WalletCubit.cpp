@@ -78,7 +78,7 @@ QCoro::Task<void> WalletCubit::getBalance()
             co_return;
         const QString text = errorText(e);
         diag(QStringLiteral("Error loading wallet: ") + text);
-        publish(WalletError{tr("Failed to load wallet: ") + text});
+        publish(WalletError{WalletError::Kind::load, text});
     }
 }
 
@@ -115,14 +115,14 @@ bool WalletCubit::notePayments(const QList<Transaction> &transactions, bool keys
     return news;
 }
 
-QCoro::Task<QString> WalletCubit::sendTransaction(QString recipient, double amount)
+QCoro::Task<SendResult> WalletCubit::sendTransaction(QString recipient, double amount)
 {
     if (std::holds_alternative<WalletTransactionInProgress>(state()))
-        co_return QStringLiteral("A transaction is already in progress");
+        co_return SendResult{SendResult::Kind::busy, {}};
     QPointer<WalletCubit> self(this);
     try {
         publish(WalletTransactionInProgress{});
-        const QString result = co_await m_walletService->sendTransaction(std::move(recipient), amount);
+        const SendResult result = co_await m_walletService->sendTransaction(std::move(recipient), amount);
         if (!self)
             co_return result;
         co_await QCoro::sleepFor(m_settleDelay);
@@ -133,10 +133,9 @@ QCoro::Task<QString> WalletCubit::sendTransaction(QString recipient, double amou
     } catch (const std::exception &e) {
         const QString text = errorText(e);
         diag(QStringLiteral("Error sending transaction: ") + text);
-        const QString message = tr("Failed to send transaction: ") + text;
         if (self)
-            publish(WalletError{message});
-        co_return message;
+            publish(WalletError{WalletError::Kind::send, text});
+        co_return SendResult{SendResult::Kind::unfinished, text};
     }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+struct SendResult;
 class WalletService;
 
 // Holds the balance and the own transactions, reloaded every 30 seconds after the first load.
@@ -27,8 +28,8 @@ public:
 
     // One load: WalletLoading (unless a send runs), then WalletLoaded or WalletError. Never fails.
     QCoro::Task<void> getBalance();
-    // Sends and reloads; refused while another send runs. The outcome is the returned text.
-    QCoro::Task<QString> sendTransaction(QString recipient, double amount);
+    // Sends and reloads; refused while another send runs (busy).
+    QCoro::Task<SendResult> sendTransaction(QString recipient, double amount);
     void close() override;
 
 signals:

@@ -14,8 +14,11 @@ struct WalletLoaded {
     double balance = 0.0;
     QList<Transaction> transactions;
 };
+// What failed and why (the failure's text form); the screen says it in words.
 struct WalletError {
-    QString message;
+    enum class Kind { load, send };
+    Kind kind = Kind::load;
+    QString error;
 };
 struct WalletTransactionInProgress {};
 

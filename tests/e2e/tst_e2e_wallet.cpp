@@ -86,15 +86,14 @@ private slots:
         QCOMPARE(loadedBalance(*aliceWallet), 100.0);
         QCOMPARE(loadedBalance(*bobWallet), 100.0);
 
-        const QString result = runTask(aliceWallet->sendTransaction(bob.address(), 12.5));
-        QVERIFY2(result.startsWith("Transaction sent successfully to "), qPrintable(result));
+        const SendResult result = runTask(aliceWallet->sendTransaction(bob.address(), 12.5));
+        QVERIFY2(result.kind == SendResult::Kind::sent, qPrintable(result.detail));
         QVERIFY(std::holds_alternative<WalletLoaded>(aliceWallet->state()));
         QCOMPARE(std::get<WalletLoaded>(aliceWallet->state()).balance, 87.5);
         QCOMPARE(loadedBalance(*bobWallet), 112.5);
 
         // More than the balance is refused by every node.
-        QCOMPARE(runTask(aliceWallet->sendTransaction(bob.address(), 1000.0)),
-                 "Failed to send transaction to any available node. Please try again later.");
+        QCOMPARE(runTask(aliceWallet->sendTransaction(bob.address(), 1000.0)).kind, SendResult::Kind::refused);
         QCOMPARE(loadedBalance(*aliceWallet), 87.5);
 
         // The words bring back the same account on another installation.

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(AddressBook::Field)
+Q_DECLARE_METATYPE(AddressBook::Refusal)
 
 namespace {
 const QString kAlice = QStringLiteral("3f9a0c7e5b21d48e6a0f3c9d7b1e2a4c5d6e7f8091a2b3c4d5e6f708192a3b4c");
@@ -93,38 +94,34 @@ private slots:
         QCOMPARE(names(again), QStringList({QStringLiteral("Zoë"), "Alice"}));
         QCOMPARE(again.entries().at(0).contact.note, "Lunch Tuesdays");
         QCOMPARE(again.name(kAlice), "Alice");
-        QVERIFY(again.takeDamageNotice().isEmpty());
+        QVERIFY(!again.takeDamageNotice().any());
         QVERIFY(again.removeFile() && !QFile::exists(m_path));
     }
 
-    // What a person is told, and on which field, for each contact that is not saved; the book
-    // and its file stay as they were. Alice and Bob are in it.
+    // Why each contact is not saved, the field it is about and the contact it names; the book
+    // and its file stay as they were. Alice and Bob are in it. (The words: tst_wallettexts.)
     void refusals_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("note");
         QTest::addColumn<AddressBook::Field>("field");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<AddressBook::Refusal>("refusal");
+        QTest::addColumn<QString>("detail");
         using F = AddressBook::Field;
-        QTest::newRow("no name") << "" << kCarol << "" << F::name << "Enter a name for the contact.";
-        QTest::newRow("only spaces and breaks") << " \n\t " << kCarol << "" << F::name << "Enter a name for the contact.";
-        QTest::newRow("only bidi controls") << "\u202e\u2066" << kCarol << "" << F::name
-                                            << "Enter a name for the contact.";
-        QTest::newRow("name too long") << QString(101, u'n') << kCarol << "" << F::name
-                                       << "A name can be at most 100 characters long.";
+        using R = AddressBook::Refusal;
+        QTest::newRow("no name") << "" << kCarol << "" << F::name << R::noName << "";
+        QTest::newRow("only spaces and breaks") << " \n\t " << kCarol << "" << F::name << R::noName << "";
+        QTest::newRow("only bidi controls") << "\u202e\u2066" << kCarol << "" << F::name << R::noName << "";
+        QTest::newRow("name too long") << QString(101, u'n') << kCarol << "" << F::name << R::nameTooLong << "";
         QTest::newRow("a name taken, in other case and spaces")
-            << "  aLICE " << kCarol << "" << F::name << "There is already a contact named Alice.";
-        QTest::newRow("not an address") << "Carol" << "carol" << "" << F::address
-                                        << "This is not an OVN address: 64 characters 0-9 and a-f";
-        QTest::newRow("upper case hex") << "Carol" << kCarol.toUpper() << "" << F::address
-                                        << "This is not an OVN address: 64 characters 0-9 and a-f";
-        QTest::newRow("one digit short") << "Carol" << kCarol.chopped(1) << "" << F::address
-                                         << "This is not an OVN address: 64 characters 0-9 and a-f";
+            << "  aLICE " << kCarol << "" << F::name << R::nameTaken << "Alice";
+        QTest::newRow("not an address") << "Carol" << "carol" << "" << F::address << R::notAnAddress << "";
+        QTest::newRow("upper case hex") << "Carol" << kCarol.toUpper() << "" << F::address << R::notAnAddress << "";
+        QTest::newRow("one digit short") << "Carol" << kCarol.chopped(1) << "" << F::address << R::notAnAddress << "";
         QTest::newRow("an address saved under another name")
-            << "Carol" << " " + kBob + "\n" << "" << F::address << "This address is already saved as Bob.";
-        QTest::newRow("note too long") << "Carol" << kCarol << QString(501, u'x') << F::note
-                                       << "A note can be at most 500 characters long.";
+            << "Carol" << " " + kBob + "\n" << "" << F::address << R::addressTaken << "Bob";
+        QTest::newRow("note too long") << "Carol" << kCarol << QString(501, u'x') << F::note << R::noteTooLong << "";
     }
     void refusals()
     {
@@ -132,18 +129,21 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, note);
         QFETCH(AddressBook::Field, field);
-        QFETCH(QString, message);
+        QFETCH(AddressBook::Refusal, refusal);
+        QFETCH(QString, detail);
         const QByteArray before = twoContacts();
         AddressBook book(m_path);
         QSignalSpy changed(&book, &AddressBook::changed);
         const AddressBook::Outcome added = book.add({name, address, note});
-        QCOMPARE(added.failure, message);
+        QCOMPARE(added.refusal, refusal);
         QCOMPARE(added.field, field);
+        QCOMPARE(added.detail, detail);
         // The same rules hold for an edit, against every other contact.
         const AddressBook::Key bob = book.entries().at(1).key;
-        if (message != "This address is already saved as Bob.") {
+        if (refusal != AddressBook::Refusal::addressTaken) {
             const AddressBook::Outcome edited = book.edit(bob, {name, address, note});
-            QCOMPARE(edited.failure, message);
+            QCOMPARE(edited.refusal, refusal);
+            QCOMPARE(edited.detail, detail);
         }
         QCOMPARE(changed.size(), 0);
         QCOMPARE(names(book), QStringList({"Alice", "Bob"}));
@@ -191,8 +191,7 @@ private slots:
 
         // Alice's key is gone: the form that still holds it changes nobody.
         QSignalSpy changed(&book, &AddressBook::changed);
-        QCOMPARE(book.edit(entries.at(0).key, {"Alice", kAlice, {}}).failure,
-                 "This contact is no longer in the address book.");
+        QCOMPARE(book.edit(entries.at(0).key, {"Alice", kAlice, {}}).refusal, AddressBook::Refusal::gone);
         QCOMPARE(book.remove(entries.at(0).key), QString());
         QCOMPARE(changed.size(), 0);
         QCOMPARE(contents(m_path), R"({"version":1,"contacts":[)" + edited + "," + carolAsWritten + "]}");
@@ -228,16 +227,15 @@ private slots:
         AddressBook book(m_path);
         QCOMPARE(book.name(kAlice), QString());
         QVERIFY(book.entries().isEmpty());
-        QCOMPARE(book.takeDamageNotice(),
-                 "The saved contacts could not be read. Contacts you add now start a new list.");
-        QCOMPARE(book.takeDamageNotice(), QString());
+        QVERIFY(book.takeDamageNotice().unreadable);
+        QVERIFY(!book.takeDamageNotice().any());
         QCOMPARE(diag.lines(), QStringList("Contacts ignored, the file is replaced at the next save: FormatException: " + reason));
 
         QVERIFY(book.add({"Bob", kBob, {}}).ok());
         QCOMPARE(contents(m_path), json(R"({"version":1,"contacts":[{"name":"Bob","address":"@B","note":""}]})"));
         AddressBook next(m_path);
         QCOMPARE(names(next), QStringList{"Bob"});
-        QCOMPARE(next.takeDamageNotice(), QString());
+        QVERIFY(!next.takeDamageNotice().any());
         QCOMPARE(diag.lines().size(), 1);
     }
 
@@ -251,8 +249,10 @@ private slots:
         DiagCapture diag;
         AddressBook book(m_path);
         QCOMPARE(names(book), QStringList{"Alice"});
-        QCOMPARE(book.takeDamageNotice(), "Some saved contacts could not be read (4). They are left out at the next save.");
-        QCOMPARE(book.takeDamageNotice(), QString());
+        const AddressBook::Damage damage = book.takeDamageNotice();
+        QVERIFY(!damage.unreadable);
+        QCOMPARE(damage.leftOut, 4);
+        QVERIFY(!book.takeDamageNotice().any());
         QCOMPARE(diag.lines(), QStringList("Contacts: 4 entries that break the rules are left out"));
         QVERIFY(book.add({"Bob", kBob, {}}).ok());
         QCOMPARE(contents(m_path), json(R"({"version":1,"contacts":[{"name":"Alice","address":"@A","note":""},)"
@@ -286,6 +286,8 @@ private slots:
         QSignalSpy changed(&book, &AddressBook::changed);
         const AddressBook::Outcome outcome = book.add({"Alice", kAlice, {}});
         QVERIFY(!outcome.ok());
+        QCOMPARE(outcome.refusal, AddressBook::Refusal::notWritten);
+        QVERIFY(!outcome.detail.isEmpty());
         QCOMPARE(outcome.field, AddressBook::Field::none);
         QVERIFY(book.entries().isEmpty());
         QCOMPARE(book.name(kAlice), QString());
@@ -303,10 +305,10 @@ private slots:
         settings.contactsFile = m_path;
         settings.labelsFile = m_dir.filePath(QStringLiteral("labels.json"));
         std::vector<Logout::Step> steps = Logout::steps(preferences, credentials, settings);
-        QStringList what;
+        QList<Logout::Part> parts;
         for (const Logout::Step &step : steps)
-            what << step.what;
-        QVERIFY(what.indexOf("the contacts") == what.indexOf("the transaction labels") + 1);
+            parts << step.part;
+        QVERIFY(parts.indexOf(Logout::Part::contacts) == parts.indexOf(Logout::Part::labels) + 1);
         AddressBook book(m_path);
         QCOMPARE(names(book), QStringList({"Alice", "Bob"}));
         const Logout::Outcome outcome = runTask(Logout::run(std::move(steps)));
@@ -323,7 +325,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_path + "/kept"));
         const Logout::Outcome stuck = runTask(Logout::run(Logout::steps(preferences, credentials, settings)));
         QCOMPARE(stuck.failures.size(), 1);
-        QCOMPARE(stuck.failures.at(0).what, "the contacts");
+        QCOMPARE(stuck.failures.at(0).part, Logout::Part::contacts);
         QCOMPARE(stuck.failures.at(0).error, "Exception: Could not remove " + m_path);
         QVERIFY(QDir(m_path).removeRecursively());
     }

@@ -353,27 +353,28 @@ void ChainSyncTest::secondOpinion_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<double>("balance");
     QTest::addColumn<quint64>("blocks"); // in the balance
-    QTest::addColumn<QString>("disagreement");
+    QTest::addColumn<int>("disagreement"); // NodeDisagreement::Kind, about b
+    QTest::addColumn<quint64>("by");           // blocks b is behind or ahead
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("alone"); // "a", "b" or ""
     QTest::addColumn<quint64>("pending");
-    QTest::newRow("agrees") << "same" << 5.0 << 4ull << "" << int(Kind::confirmed) << "" << 0ull;
-    QTest::newRow("ahead on the same chain") << "ahead" << 5.0 << 4ull << "" << int(Kind::partly) << "b" << 1ull;
-    QTest::newRow("same length, another chain")
-        << "forked" << 5.0 << 4ull << "Nodes disagree: %1 has another chain of the same length." << int(Kind::unconfirmed)
-        << "a" << 0ull;
-    QTest::newRow("ahead on another chain") << "forked ahead" << 5.0 << 4ull
-                                            << "Nodes disagree: %1 is 2 blocks ahead on another chain."
+    using D = NodeDisagreement::Kind;
+    QTest::newRow("agrees") << "same" << 5.0 << 4ull << int(D::none) << 0ull << int(Kind::confirmed) << "" << 0ull;
+    QTest::newRow("ahead on the same chain") << "ahead" << 5.0 << 4ull << int(D::none) << 0ull << int(Kind::partly)
+                                             << "b" << 1ull;
+    QTest::newRow("same length, another chain") << "forked" << 5.0 << 4ull << int(D::sameLength) << 0ull
+                                                << int(Kind::unconfirmed) << "a" << 0ull;
+    QTest::newRow("ahead on another chain") << "forked ahead" << 5.0 << 4ull << int(D::aheadOnAnotherChain) << 2ull
                                             << int(Kind::unconfirmed) << "a" << 0ull;
     QTest::newRow("behind on the same chain: the balance stops at its height")
-        << "behind" << 5.0 << 1ull << "Nodes disagree: %1 is 3 blocks behind." << int(Kind::partly) << "a" << 3ull;
-    QTest::newRow("one behind on the same chain") << "one behind" << 0.0 << 3ull << "" << int(Kind::partly) << "a"
-                                                  << 1ull;
-    QTest::newRow("behind on another chain") << "forked behind" << 5.0 << 4ull
-                                             << "Nodes disagree: %1 is 1 blocks behind on another chain."
+        << "behind" << 5.0 << 1ull << int(D::behind) << 3ull << int(Kind::partly) << "a" << 3ull;
+    QTest::newRow("one behind on the same chain") << "one behind" << 0.0 << 3ull << int(D::none) << 0ull
+                                                  << int(Kind::partly) << "a" << 1ull;
+    QTest::newRow("behind on another chain") << "forked behind" << 5.0 << 4ull << int(D::behindOnAnotherChain) << 1ull
                                              << int(Kind::unconfirmed) << "a" << 0ull;
     // It shows its chain instead: here the tail after ours, empty.
-    QTest::newRow("says nothing of its tip") << "no tip" << 5.0 << 4ull << "" << int(Kind::confirmed) << "" << 0ull;
+    QTest::newRow("says nothing of its tip") << "no tip" << 5.0 << 4ull << int(D::none) << 0ull << int(Kind::confirmed)
+                                             << "" << 0ull;
 }
 
 void ChainSyncTest::secondOpinion()
@@ -381,7 +382,8 @@ void ChainSyncTest::secondOpinion()
     QFETCH(QString, second);
     QFETCH(double, balance);
     QFETCH(quint64, blocks);
-    QFETCH(QString, disagreement);
+    QFETCH(int, disagreement);
+    QFETCH(quint64, by);
     QFETCH(int, kind);
     QFETCH(QString, alone);
     QFETCH(quint64, pending);
@@ -417,7 +419,10 @@ void ChainSyncTest::secondOpinion()
     QCOMPARE(reading.balance, balance);
     QCOMPARE(service->lastChain()->url, a.url());
     QCOMPARE(service->lastChain()->blocks, blocks);
-    QCOMPARE(service->nodes().disagreement(), disagreement.isEmpty() ? QString() : disagreement.arg(b.url()));
+    const NodeDisagreement told = service->nodes().disagreement();
+    QCOMPARE(int(told.kind), disagreement);
+    QCOMPARE(told.node, disagreement == int(NodeDisagreement::Kind::none) ? QString() : b.url());
+    QCOMPARE(told.blocks, by);
     const ChainConfirmation confirmation = service->nodes().confirmation();
     QCOMPARE(int(confirmation.kind), kind);
     QCOMPARE(confirmation.node, alone.isEmpty() ? QString() : alone == "a" ? a.url() : b.url());
@@ -460,15 +465,14 @@ void ChainSyncTest::slowAheadNodeHoldsNothingUp()
     auto service = makeService(wallet, {a.url(), b.url()});
 
     QCOMPARE(runTask(service->getBalance()), 5.0);
-    QCOMPARE(service->nodes().disagreement(),
-             QStringLiteral("Nodes disagree: %1 says it is 1 blocks ahead but did not answer.").arg(b.url()));
+    QVERIFY(service->nodes().disagreement() == (NodeDisagreement{NodeDisagreement::Kind::aheadButSilent, b.url(), 1}));
     QCOMPARE(int(service->nodes().confirmation().kind), int(ChainConfirmation::Kind::unconfirmed));
     QCOMPARE(service->chainProgress().url, QString());
 
     // Once it answers, the line says so no more.
     b.get(Chain::tailTarget(1, chain.tipHash()), 200, ahead.body(1));
     QCOMPARE(runTask(service->getBalance()), 5.0);
-    QCOMPARE(service->nodes().disagreement(), QString());
+    QVERIFY(service->nodes().disagreement() == NodeDisagreement{});
     QCOMPARE(int(service->nodes().confirmation().kind), int(ChainConfirmation::Kind::partly));
 }
 
@@ -689,7 +693,7 @@ void ChainSyncTest::tricklingNodeHoldsNothingUp()
 
     QCOMPARE(runTask(service->getBalance()), 5.0);
     QCOMPARE(service->lastChain()->url, healthy.url());
-    QCOMPARE(service->nodes().disagreement(), QString());
+    QVERIFY(service->nodes().disagreement() == NodeDisagreement{});
     if (slowFirst) {
         const NodeOutcome outcome = service->nodeOutcome(slow.url());
         QCOMPARE(outcome.kind, NodeOutcome::Kind::failed);

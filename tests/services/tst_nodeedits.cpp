@@ -72,7 +72,7 @@ private slots:
         nodes.record(a, {.kind = NodeOutcome::Kind::refused, .status = 503});
         nodes.recordTip(a, {7, "aa"});
         nodes.record(c, {.kind = NodeOutcome::Kind::answered, .status = 200});
-        nodes.setDisagreement(QStringLiteral("Nodes disagree: a is ahead."), a);
+        nodes.setDisagreement({NodeDisagreement::Kind::aheadOnAnotherChain, a, 1});
         QSignalSpy changed(&nodes, &NodeList::changed);
 
         QCOMPARE(nodes.move(c, -1), Edit::done);
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(*nodes.stored(), (QStringList{c, kRemote}));
         QCOMPARE(nodes.outcome(a).kind, NodeOutcome::Kind::notAsked);
         QVERIFY(!nodes.tip(a));
-        QCOMPARE(nodes.disagreement(), QString()); // it named the node removed
+        QVERIFY(nodes.disagreement() == NodeDisagreement{}); // it named the node removed
         QCOMPARE(nodes.remove(c), Edit::done);
         QCOMPARE(nodes.remove(kRemote), Edit::lastNode);
         QCOMPARE(*nodes.stored(), QStringList{kRemote});

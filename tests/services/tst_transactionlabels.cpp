@@ -44,11 +44,11 @@ private slots:
         {
             TransactionLabels labels(m_path);
             QSignalSpy changed(&labels, &TransactionLabels::labelChanged);
-            QCOMPARE(labels.setLabel(kOwn, "t1", "Rent"), QString());
-            QCOMPARE(labels.setLabel(kOwn, "t2", "Coffee"), QString());
-            QCOMPARE(labels.setLabel(kOther, "t1", "Other's rent"), QString());
-            QCOMPARE(labels.setLabel(kOwn, "t2", ""), QString());
-            QCOMPARE(labels.setLabel(kOwn, "t1", "Rent"), QString()); // unchanged: not written, not announced
+            QVERIFY(!labels.setLabel(kOwn, "t1", "Rent"));
+            QVERIFY(!labels.setLabel(kOwn, "t2", "Coffee"));
+            QVERIFY(!labels.setLabel(kOther, "t1", "Other's rent"));
+            QVERIFY(!labels.setLabel(kOwn, "t2", ""));
+            QVERIFY(!labels.setLabel(kOwn, "t1", "Rent")); // unchanged: not written, not announced
             QCOMPARE(changed.size(), 4);
             QCOMPARE(changed.at(0), QVariantList({kOwn, "t1"}));
             QCOMPARE(QFile::permissions(m_path) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser),
@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(again.label(Transaction(kOther, kOwn, 1.0, {}, "t1", false)), "Rent");
         QCOMPARE(again.label(Transaction(kOther, kOwn, 1.0, {}, "t1", true)), "Other's rent");
 
-        QCOMPARE(again.setLabel(kOwn, "t1", ""), QString());
+        QVERIFY(!again.setLabel(kOwn, "t1", ""));
         QCOMPARE(contents(m_path), R"({"version":1,"accounts":{"other-address":{"t1":"Other's rent"}}})");
         QVERIFY(again.remove() && !QFile::exists(m_path));
     }
@@ -95,7 +95,7 @@ private slots:
         // The store keeps the cleaned text whatever its caller sent, and so does the next run.
         {
             TransactionLabels labels(m_path);
-            QCOMPARE(labels.setLabel(kOwn, "t1", typed), QString());
+            QVERIFY(!labels.setLabel(kOwn, "t1", typed));
             QCOMPARE(labels.label(kOwn, "t1"), kept);
         }
         QCOMPARE(TransactionLabels(m_path).label(kOwn, "t1"), kept);
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(diag.lines(), QStringList(
             "Transaction labels ignored, the file is replaced at the next save: FormatException: " + reason));
 
-        QCOMPARE(labels.setLabel(kOwn, "t2", "Coffee"), QString());
+        QVERIFY(!labels.setLabel(kOwn, "t2", "Coffee"));
         QCOMPARE(contents(m_path), R"({"version":1,"accounts":{"own-address":{"t2":"Coffee"}}})");
         TransactionLabels next(m_path);
         QCOMPARE(next.label(kOwn, "t2"), "Coffee");
@@ -151,7 +151,8 @@ private slots:
         write(m_dir.filePath("a-file"), "");
         TransactionLabels labels(m_dir.filePath("a-file/transaction-labels.json"));
         QSignalSpy changed(&labels, &TransactionLabels::labelChanged);
-        QVERIFY(!labels.setLabel(kOwn, "t1", "Groceries").isEmpty());
+        const std::optional<TransactionLabels::Refusal> refusal = labels.setLabel(kOwn, "t1", "Groceries");
+        QVERIFY(refusal && !refusal->noId && !refusal->error.isEmpty());
         QCOMPARE(labels.label(kOwn, "t1"), QString());
         QCOMPARE(changed.size(), 0);
     }

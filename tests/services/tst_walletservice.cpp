@@ -13,6 +13,8 @@ namespace {
 const QString kUnreachable = QStringLiteral("http://127.0.0.1:1");
 } // namespace
 
+Q_DECLARE_METATYPE(SendResult::Kind)
+
 class WalletServiceTest : public QObject {
     Q_OBJECT
 
@@ -302,22 +304,23 @@ void WalletServiceTest::sendResults_data()
     QTest::addColumn<QStringList>("nodeStatuses"); // one node per entry; "none" = no node list
     QTest::addColumn<int>("signStatus");
     QTest::addColumn<double>("amount");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<SendResult::Kind>("kind");
+    QTest::addColumn<QString>("detail");
     QTest::addColumn<int>("signRequests");
 
+    using K = SendResult::Kind;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("only the 201 node accepts") << QStringList{"200", "500", "201"} << 200 << 5.0
-                                               << "Transaction sent successfully to NODE2!" << 1;
-    QTest::newRow("200 is a refusal") << QStringList{"200", "400"} << 200 << 5.0
-                                      << "Failed to send transaction to any available node. Please try again later." << 1;
-    QTest::newRow("empty node list") << QStringList{} << 200 << 5.0
-                                     << "Error: Exception: No nodes found in the preference store" << 0;
-    QTest::newRow("no node list") << QStringList{"none"} << 200 << 5.0
-                                  << "Error: Exception: No nodes found in the preference store" << 0;
-    QTest::newRow("signing refused") << QStringList{"201"} << 400 << 5.0
-                                     << "Error: Exception: Failed to sign transaction" << 1;
-    QTest::newRow("amount not finite") << QStringList{"201"} << 200 << nan
-                                       << "Error: Exception: The amount must be a finite number" << 0;
+    QTest::newRow("only the 201 node accepts") << QStringList{"200", "500", "201"} << 200 << 5.0 << K::sent << "NODE2"
+                                               << 1;
+    QTest::newRow("200 is a refusal") << QStringList{"200", "400"} << 200 << 5.0 << K::refused << "" << 1;
+    QTest::newRow("empty node list") << QStringList{} << 200 << 5.0 << K::failed
+                                     << "Exception: No nodes found in the preference store" << 0;
+    QTest::newRow("no node list") << QStringList{"none"} << 200 << 5.0 << K::failed
+                                  << "Exception: No nodes found in the preference store" << 0;
+    QTest::newRow("signing refused") << QStringList{"201"} << 400 << 5.0 << K::failed
+                                     << "Exception: Failed to sign transaction" << 1;
+    QTest::newRow("amount not finite") << QStringList{"201"} << 200 << nan << K::failed
+                                       << "Exception: The amount must be a finite number" << 0;
 }
 
 void WalletServiceTest::sendResults()
@@ -325,7 +328,8 @@ void WalletServiceTest::sendResults()
     QFETCH(QStringList, nodeStatuses);
     QFETCH(int, signStatus);
     QFETCH(double, amount);
-    QFETCH(QString, expected);
+    QFETCH(SendResult::Kind, kind);
+    QFETCH(QString, detail);
     QFETCH(int, signRequests);
 
     FakeServer keyService;
@@ -345,10 +349,11 @@ void WalletServiceTest::sendResults()
     WalletService service(wallet.preferences, wallet.credentials, wallet.http, wallet.settings);
     runTask(service._updateKeys());
 
-    QString result = runTask(service.sendTransaction("recipient-address", amount));
+    SendResult result = runTask(service.sendTransaction("recipient-address", amount));
     for (int i = 0; i < urls.size(); ++i)
-        result.replace(urls[i], QStringLiteral("NODE%1").arg(i));
-    QCOMPARE(result, expected);
+        result.detail.replace(urls[i], QStringLiteral("NODE%1").arg(i));
+    QCOMPARE(result.kind, kind);
+    QCOMPARE(result.detail, detail);
     QCOMPARE(keyService.count("POST", "/sign_transaction"), signRequests);
 
     // Nodes are tried in the drawn order, each once, until one accepts.
@@ -451,7 +456,9 @@ void WalletServiceTest::responseLineQuotesTheNodeAsGiven()
     WalletService service(wallet.preferences, wallet.credentials, wallet.http, wallet.settings);
     runTask(service._updateKeys());
 
-    QCOMPARE(runTask(service.sendTransaction("recipient-address", 5)), "Transaction sent successfully to " + url + "!");
+    const SendResult sent = runTask(service.sendTransaction("recipient-address", 5));
+    QCOMPARE(sent.kind, SendResult::Kind::sent);
+    QCOMPARE(sent.detail, url);
     QCOMPARE(m_diag->linesStartingWith("Response from "), QStringList{"Response from " + url + ": 201"});
 }
 

@@ -198,7 +198,7 @@ inline void forEachScreen(const std::function<void(const char *name, Builder bui
     });
     add("nodes", [](World &w) {
         WalletService &service = w.walletCubit().walletService();
-        QTRY_VERIFY(!service.nodes().disagreement().isEmpty());
+        QTRY_VERIFY(service.nodes().disagreement().kind != NodeDisagreement::Kind::none);
         w.open(new NodeStatusScreen(w.context(), service));
     });
     add("QR scanner", [](World &w) { w.open(new QRScannerScreen(w.context())); });

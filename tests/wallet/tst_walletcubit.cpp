@@ -61,9 +61,10 @@ private slots:
 
         QTRY_VERIFY(!seen.kinds.isEmpty());
         QCOMPARE(seen.kinds.first(), "Error");
-        QCOMPARE(std::get<WalletError>(seen.states.front()).message,
-                 "Failed to load wallet: Exception: Error calculating balance: Exception: "
-                 "Failed to get transactions from any available node");
+        const WalletError &error = std::get<WalletError>(seen.states.front());
+        QCOMPARE(error.kind, WalletError::Kind::load);
+        QCOMPARE(error.error, "Exception: Error calculating balance: Exception: "
+                              "Failed to get transactions from any available node");
         // The refresh timer runs all the same.
         QTRY_COMPARE(seen.kinds.mid(0, 3), (QStringList{"Error", "Loading", "Error"}));
     }
@@ -98,7 +99,7 @@ private slots:
 
         // The send starts the moment a load has ended, so no load is in flight.
         std::unique_ptr<Publications> seen;
-        QString first;
+        SendResult first;
         bool firstDone = false;
         auto starter = std::make_shared<QMetaObject::Connection>();
         *starter = connect(cubit.get(), &CubitBase::changed, this, [&, starter] {
@@ -106,7 +107,7 @@ private slots:
                 return;
             disconnect(*starter);
             seen = std::make_unique<Publications>(*cubit);
-            QCoro::connect(cubit->sendTransaction(WalletFixture::kPeer, 1.0), this, [&](const QString &result) {
+            QCoro::connect(cubit->sendTransaction(WalletFixture::kPeer, 1.0), this, [&](const SendResult &result) {
                 first = result;
                 firstDone = true;
             });
@@ -115,13 +116,14 @@ private slots:
         QCOMPARE(seen->kinds, QStringList{"InProgress"});
         const int chainReads = node.count("GET", "/chain");
 
-        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 2.0)), "A transaction is already in progress");
+        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 2.0)).kind, SendResult::Kind::busy);
         QTest::qWait(250); // two or three refresh ticks while the key service is still signing
         QCOMPARE(seen->kinds, QStringList{"InProgress"});
         QCOMPARE(node.count("GET", "/chain"), chainReads);
 
         QTRY_VERIFY(firstDone);
-        QCOMPARE(first, "Transaction sent successfully to " + node.url() + "!");
+        QCOMPARE(first.kind, SendResult::Kind::sent);
+        QCOMPARE(first.detail, node.url());
         QCOMPARE(seen->kinds.mid(0, 2), (QStringList{"InProgress", "Loaded"}));
         QCOMPARE(keyService.count("POST", "/sign_transaction"), 1);
     }
@@ -160,8 +162,9 @@ private slots:
 
         node.get("/chain", 200, chain({{tx(WalletFixture::kPeer, WalletFixture::kOwn, "5.0")},
                                        {tx(WalletFixture::kOwn, WalletFixture::kPeer, "1.0")}}));
-        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0)),
-                 "Transaction sent successfully to " + node.url() + "!");
+        const SendResult sent = runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0));
+        QCOMPARE(sent.kind, SendResult::Kind::sent);
+        QCOMPARE(sent.detail, node.url());
         QCOMPARE(std::get<WalletLoaded>(cubit->state()).balance, 4.0);
         QCOMPARE(node.count("GET", "/chain"), 2);
     }
@@ -178,10 +181,11 @@ private slots:
 
         node.get("/chain", 500, "");
         Publications seen(*cubit);
-        const QString result = runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0));
-        QCOMPARE(result, "Transaction sent successfully to " + node.url() + "!");
+        const SendResult result = runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0));
+        QCOMPARE(result.kind, SendResult::Kind::sent);
+        QCOMPARE(result.detail, node.url());
         QCOMPARE(seen.kinds, (QStringList{"InProgress", "Error"}));
-        QVERIFY(std::get<WalletError>(seen.states.back()).message.startsWith("Failed to load wallet: "));
+        QCOMPARE(std::get<WalletError>(seen.states.back()).kind, WalletError::Kind::load);
     }
 
     void refusedSigningStillReloads()
@@ -195,7 +199,9 @@ private slots:
         auto cubit = makeCubit(wallet, 1h);
         QTRY_COMPARE(kindOf(cubit->state()), "Loaded");
         Publications seen(*cubit);
-        QCOMPARE(runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0)), "Error: Exception: Failed to sign transaction");
+        const SendResult refused = runTask(cubit->sendTransaction(WalletFixture::kPeer, 1.0));
+        QCOMPARE(refused.kind, SendResult::Kind::failed);
+        QCOMPARE(refused.detail, "Exception: Failed to sign transaction");
         QCOMPARE(seen.kinds, (QStringList{"InProgress", "Loaded"}));
         QCOMPARE(node.count("POST", "/transactions/new"), 0);
     }

@@ -1,5 +1,6 @@
 #include "gui/wallet/ContactFormScreen.h"
 
+#include "gui/wallet/ContactText.h"
 #include "gui/widgets/MessageBar.h"
 #include "gui/widgets/Registry.h"
 #include "gui/widgets/ScreenContext.h"
@@ -129,7 +130,8 @@ void ContactFormScreen::save()
 void ContactFormScreen::showOutcome(const AddressBook::Outcome &outcome)
 {
     using Field = AddressBook::Field;
-    const auto about = [&outcome](Field field) { return outcome.field == field ? outcome.failure : QString(); };
+    const QString text = ContactText::refusal(outcome);
+    const auto about = [&](Field field) { return outcome.field == field ? text : QString(); };
     setError(m_nameError, about(Field::name));
     setError(m_addressError, about(Field::address));
     setError(m_noteError, about(Field::note));

@@ -1,6 +1,7 @@
 #include "gui/wallet/ContactsScreen.h"
 
 #include "gui/wallet/ContactFormScreen.h"
+#include "gui/wallet/ContactText.h"
 #include "gui/widgets/ConfirmOverlay.h"
 #include "gui/widgets/ElidedLabel.h"
 #include "gui/widgets/Icons.h"
@@ -63,7 +64,7 @@ ContactsScreen::ContactsScreen(ScreenContext &context, QWidget *parent)
 
     connect(&m_book, &AddressBook::changed, this, &ContactsScreen::refresh);
     refresh();
-    if (const QString notice = m_book.takeDamageNotice(); !notice.isEmpty())
+    if (const QString notice = ContactText::damage(m_book.takeDamageNotice()); !notice.isEmpty())
         m_context.messages.show(notice, MessageBar::Kind::error);
 }
 

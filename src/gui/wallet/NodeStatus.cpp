@@ -131,6 +131,33 @@ QString chainConfirmationText(const ChainConfirmation &confirmation)
     return {};
 }
 
+QString nodeDisagreementText(const NodeDisagreement &disagreement)
+{
+    using Kind = NodeDisagreement::Kind;
+    // A node may claim any length, far beyond an int: the last digits, which plural rules look
+    // at, pick the form.
+    const quint64 blocks = disagreement.blocks;
+    const int n = blocks <= quint64(std::numeric_limits<int>::max()) ? int(blocks)
+                                                                     : int(blocks % 1'000'000'000 + 1'000'000'000);
+    const QString count = QString::number(blocks);
+    switch (disagreement.kind) {
+    case Kind::none: return {};
+    case Kind::silent: return NodeStatusLine::tr("Nodes disagree: %1 did not answer.").arg(disagreement.node);
+    case Kind::sameLength:
+        return NodeStatusLine::tr("Nodes disagree: %1 has another chain of the same length.").arg(disagreement.node);
+    case Kind::behind: return NodeStatusLine::tr("Nodes disagree: %1 is %2 blocks behind.", nullptr, n).arg(disagreement.node, count);
+    case Kind::behindOnAnotherChain:
+        return NodeStatusLine::tr("Nodes disagree: %1 is %2 blocks behind on another chain.", nullptr, n)
+            .arg(disagreement.node, count);
+    case Kind::aheadButSilent:
+        return NodeStatusLine::tr("Nodes disagree: %1 says it is %2 blocks ahead but did not answer.", nullptr, n)
+            .arg(disagreement.node, count);
+    case Kind::aheadOnAnotherChain: break;
+    }
+    return NodeStatusLine::tr("Nodes disagree: %1 is %2 blocks ahead on another chain.", nullptr, n)
+        .arg(disagreement.node, count);
+}
+
 NodeStatusLine::NodeStatusLine(ScreenContext &context, WalletService &service, QWidget *parent)
     : NodeStatusLine(context, service, service.nodes(), parent)
 {
@@ -174,7 +201,7 @@ void NodeStatusLine::refresh()
         text += kSeparator + (chain->unknownTimes == 1 ? tr("1 transaction has an invalid time")
                                                        : tr("%n transactions have an invalid time", nullptr,
                                                             shownCount(chain->unknownTimes)));
-    const QString disagreement = m_nodes.disagreement();
+    const QString disagreement = nodeDisagreementText(m_nodes.disagreement());
     if (!disagreement.isEmpty())
         text += kSeparator + disagreement;
     const QString proxy = unreachableProxyText(m_nodes);
@@ -268,7 +295,7 @@ NodeStatusScreen::NodeStatusScreen(ScreenContext &context, const NodeList &nodes
 
 void NodeStatusScreen::refresh()
 {
-    const QString disagreement = m_nodes.disagreement();
+    const QString disagreement = nodeDisagreementText(m_nodes.disagreement());
     m_disagreement->setText(disagreement);
     m_disagreement->setVisible(!disagreement.isEmpty());
     const ChainConfirmation confirmation = m_nodes.confirmation();

@@ -6,6 +6,7 @@
 
 class QLabel;
 struct ChainConfirmation;
+struct NodeDisagreement;
 struct ChainProgress;
 class NodeList;
 struct ScreenContext;
@@ -17,6 +18,8 @@ class WalletService;
 QString chainProgressText(const ChainProgress &progress);
 // What the chosen nodes could not vouch for; empty when they confirm the whole chain.
 QString chainConfirmationText(const ChainConfirmation &confirmation);
+// "Nodes disagree: …"; empty while they agree.
+QString nodeDisagreementText(const NodeDisagreement &disagreement);
 // "Proxy not reachable: HOST:PORT" when a stored node's last request failed for want of the
 // chosen proxy (nothing then goes around it); else empty.
 QString unreachableProxyText(const NodeList &nodes);

@@ -1,6 +1,7 @@
 #include "gui/wallet/ReceiveScreen.h"
 
 #include "accounts/CreateWalletCubit.h"
+#include "gui/wallet/PaymentText.h"
 #include "gui/widgets/AppBar.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/MessageBar.h"
@@ -256,7 +257,7 @@ void ReceiveScreen::showRequest()
     const QString amount = m_requestAmount->text().trimmed();
     const auto read = PaymentAmount::read(amount);
     const auto *problem = amount.isEmpty() ? nullptr : std::get_if<AmountProblem>(&read);
-    m_requestAmountError->setText(problem ? tr("Invalid amount: %1").arg(PaymentAmount::problemText(*problem)) : QString());
+    m_requestAmountError->setText(problem ? tr("Invalid amount: %1").arg(PaymentText::amountProblem(*problem)) : QString());
     m_requestAmountError->setVisible(problem);
     m_copyLink->setEnabled(!problem);
     // Nothing asked for, or an amount that cannot go in a link: the address alone, as before.

@@ -1,6 +1,7 @@
 #include "gui/wallet/SendTransactionScreen.h"
 
 #include "gui/wallet/ContactFormScreen.h"
+#include "gui/wallet/PaymentText.h"
 #include "gui/wallet/QRScannerScreen.h"
 #include "gui/widgets/Icons.h"
 #include "gui/widgets/MessageBar.h"
@@ -28,19 +29,25 @@
 #include <QToolButton>
 
 namespace {
-const QString kSuccessPrefix = QStringLiteral("Transaction sent successfully to ");
-const QString kInProgress = QStringLiteral("A transaction is already in progress");
-
-// The wallet answers a send in English where this screen tells the outcome by the text; it is
-// put into the user's language only to be shown.
-QString shownResult(const QString &result)
+QString shownResult(const SendResult &result)
 {
-    if (result == kInProgress)
-        return SendTransactionScreen::tr("A transaction is already in progress");
-    if (result.startsWith(kSuccessPrefix) && result.endsWith(u'!'))
-        return SendTransactionScreen::tr("Transaction sent successfully to %1!")
-            .arg(result.mid(kSuccessPrefix.size()).chopped(1));
-    return result;
+    using Kind = SendResult::Kind;
+    switch (result.kind) {
+    case Kind::sent: return SendTransactionScreen::tr("Transaction sent successfully to %1!").arg(result.detail);
+    case Kind::refused:
+        return SendTransactionScreen::tr("Failed to send transaction to any available node. Please try again later.");
+    case Kind::failed: return SendTransactionScreen::tr("Error: ") + result.detail;
+    case Kind::unfinished: return SendTransactionScreen::tr("Failed to send transaction: ") + result.detail;
+    case Kind::busy: break;
+    }
+    return SendTransactionScreen::tr("A transaction is already in progress");
+}
+
+QString walletErrorText(const WalletError &error)
+{
+    return (error.kind == WalletError::Kind::load ? SendTransactionScreen::tr("Failed to load wallet: ")
+                                                  : SendTransactionScreen::tr("Failed to send transaction: ")) +
+           error.error;
 }
 
 QLabel *fieldLabel(const char *objectName, const QString &text)
@@ -242,7 +249,7 @@ void SendTransactionScreen::openPaymentLink(const QString &link)
 {
     const auto parsed = PaymentRequest::parse(link);
     if (const auto *refusal = std::get_if<PaymentRefusal>(&parsed)) {
-        showMessage(refusal->text(), true);
+        showMessage(PaymentText::refusal(*refusal), true);
         return;
     }
     const auto &request = std::get<PaymentRequest>(parsed);
@@ -271,7 +278,7 @@ void SendTransactionScreen::onWalletState()
 {
     showBalance();
     if (const auto *error = std::get_if<WalletError>(&m_wallet.state()))
-        showMessage(error->message, true);
+        showMessage(walletErrorText(*error), true);
 }
 
 void SendTransactionScreen::showMessage(const QString &text, bool isError)
@@ -325,23 +332,22 @@ QCoro::Task<void> SendTransactionScreen::_sendTransaction()
     setBusy(true);
     QPointer<SendTransactionScreen> self(this);
     WalletCubit &wallet = m_wallet;
-    QString result;
+    SendResult result;
     bool failed = false;
     const QString recipient = m_recipientField->text();
     try {
         result = co_await wallet.sendTransaction(recipient, m_amount);
     } catch (const std::exception &e) {
-        result = tr("Failed to send transaction: ") + errorText(e);
+        result = {SendResult::Kind::unfinished, errorText(e)};
         failed = true;
     }
     if (!self)
         co_return; // closed meanwhile: the result is not shown
     // Only a delivered transaction is good news.
-    showSendResult(shownResult(result), failed || !result.startsWith(kSuccessPrefix), recipient);
+    showSendResult(shownResult(result), result.kind != SendResult::Kind::sent, recipient);
     setBusy(false);
     // The reload that follows this screen's own send ends the form; periodic reloads do not.
-    if (std::holds_alternative<WalletLoaded>(wallet.state()) && !failed &&
-        result != kInProgress)
+    if (std::holds_alternative<WalletLoaded>(wallet.state()) && !failed && result.kind != SendResult::Kind::busy)
         closeTopScreen();
 }
 

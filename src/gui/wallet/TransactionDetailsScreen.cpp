@@ -161,12 +161,13 @@ void TransactionDetailsScreen::keepLabel(bool tellFailure)
     const QString text = TransactionLabels::cleaned(m_label->text());
     if (text == m_labels.label(m_transaction))
         return;
-    const QString failure = m_labels.setLabel(m_transaction, text);
-    if (failure.isEmpty()) {
+    const std::optional<TransactionLabels::Refusal> refusal = m_labels.setLabel(m_transaction, text);
+    if (!refusal) {
         if (m_label->text() != text) // pasted line breaks and spaces around: show what was kept
             m_label->setText(text);
         return;
     }
+    const QString failure = refusal->noId ? tr("This transaction has no ID to keep a label under") : refusal->error;
     diag(QStringLiteral("A transaction label could not be saved: ") + failure);
     if (tellFailure)
         m_context.messages.show(tr("Could not save the label: %1").arg(failure), MessageBar::Kind::error);

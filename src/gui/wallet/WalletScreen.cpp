@@ -1,6 +1,7 @@
 #include "gui/wallet/WalletScreen.h"
 
 #include "accounts/PasskeyCubit.h"
+#include "gui/wallet/ContactText.h"
 #include "gui/wallet/ContactsScreen.h"
 #include "gui/wallet/HistoryExportButton.h"
 #include "gui/wallet/HistoryList.h"
@@ -25,7 +26,6 @@
 #include "services/WalletService.h"
 #include "wallet/WalletCubit.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -359,7 +359,7 @@ void WalletScreen::showState()
 void WalletScreen::tellDamagedContacts()
 {
     // The history names counterparties from the book: a book that could not be read is said here.
-    if (const QString notice = m_service.contacts().takeDamageNotice(); !notice.isEmpty())
+    if (const QString notice = ContactText::damage(m_service.contacts().takeDamageNotice()); !notice.isEmpty())
         m_context.messages.show(notice, MessageBar::Kind::error);
 }
 
@@ -367,6 +367,24 @@ void WalletScreen::_refreshWallet()
 {
     startDetached(m_wallet.getBalance());
 }
+
+namespace {
+// What a logout step removes, as a person reads it.
+QString removedPart(Logout::Part part)
+{
+    using Part = Logout::Part;
+    switch (part) {
+    case Part::privateKey: return WalletScreen::tr("the private key");
+    case Part::recoveryWords: return WalletScreen::tr("the recovery words");
+    case Part::miningAccount: return WalletScreen::tr("the private key in the mining node's accounts file");
+    case Part::history: return WalletScreen::tr("the account's history kept for quick refreshes");
+    case Part::labels: return WalletScreen::tr("the transaction labels");
+    case Part::contacts: return WalletScreen::tr("the contacts");
+    case Part::preferences: break;
+    }
+    return WalletScreen::tr("the preferences");
+}
+} // namespace
 
 QCoro::Task<void> WalletScreen::_logout()
 {
@@ -395,7 +413,7 @@ QCoro::Task<void> WalletScreen::_logout()
     if (!outcome.failures.isEmpty()) {
         QStringList stayed;
         for (const Logout::Failure &failure : outcome.failures)
-            stayed << tr("%1 (%2)").arg(QCoreApplication::translate("Logout", failure.what.toUtf8().constData()), failure.error);
+            stayed << tr("%1 (%2)").arg(removedPart(failure.part), failure.error);
         context.messages.show(tr("Logged out, but could not remove: %1").arg(stayed.join(QStringLiteral("; "))),
                               MessageBar::Kind::error, std::chrono::seconds(15), {.dismissible = true});
     }

@@ -539,7 +539,7 @@ private slots:
         auto *list = window.find<QListView>("transactionList");
         QTRY_COMPARE(list->model()->rowCount(), 2);
         const QString hostile = "<b>x</b>";
-        QCOMPARE(window.labels().setLabel(W::kOwn, QString::fromStdString(kSentId), hostile), QString());
+        QVERIFY(!window.labels().setLabel(W::kOwn, QString::fromStdString(kSentId), hostile));
         const QModelIndex row = list->model()->index(1, 0);
         QTRY_VERIFY(list->visualRect(row).height() > list->visualRect(list->model()->index(0, 0)).height());
 
@@ -618,7 +618,7 @@ private slots:
             suggested = offered;
             return path;
         });
-        QCOMPARE(window.labels().setLabel(W::kOwn, QString::fromStdString(kReceivedId), "Rent, May"), QString());
+        QVERIFY(!window.labels().setLabel(W::kOwn, QString::fromStdString(kReceivedId), "Rent, May"));
         QVERIFY(window.cubit().walletService().contacts().add({"=Bob", kRecipient, {}}).ok());
         QTest::mouseClick(button, Qt::LeftButton);
 
@@ -695,7 +695,7 @@ private slots:
         filterOf(list)->setNameLookup([](const QString &address) {
             return address == W::kPeer ? QStringLiteral("Alice Müller") : QString();
         });
-        QCOMPARE(window.labels().setLabel(W::kOwn, "bq02", "Rent, May"), QString());
+        QVERIFY(!window.labels().setLabel(W::kOwn, "bq02", "Rent, May"));
 
         auto *field = window.find<QLineEdit>("searchField");
         QCOMPARE(field->placeholderText(), "Search transactions");
@@ -765,10 +765,10 @@ private slots:
         if (appends)
             QCOMPARE(list->currentIndex().row(), 1); // the keyboard's row stays where it was
 
-        QCOMPARE(window.labels().setLabel(W::kOwn, "gq07", "Peer review"), QString());
+        QVERIFY(!window.labels().setLabel(W::kOwn, "gq07", "Peer review"));
         QCOMPARE(shownIds(list), kept + QStringList{"gq07"});
         QCOMPARE(window.find<QAbstractButton>("exportButton")->text(), "Export CSV (4)");
-        QCOMPARE(window.labels().setLabel(W::kOwn, "gq07", "Lunch"), QString());
+        QVERIFY(!window.labels().setLabel(W::kOwn, "gq07", "Lunch"));
         QCOMPARE(shownIds(list), kept);
     }
 
@@ -850,7 +850,7 @@ private slots:
         window.wallet.preferences.setString(PrefKey::proxyKind, "tor");
         window.writeAccounts();
         QVERIFY(QFile::exists(window.wallet.settings.chainStateFile)); // the account's history
-        QCOMPARE(window.labels().setLabel(W::kOwn, "t1", "Rent"), QString());
+        QVERIFY(!window.labels().setLabel(W::kOwn, "t1", "Rent"));
         window.find<QAbstractButton>("logoutButton")->click();
 
         QTRY_COMPARE(QString(window.top()->metaObject()->className()), "OnboardingScreen");
@@ -939,7 +939,7 @@ private slots:
         if (labelsFail)
             QVERIFY(QDir().mkpath(labels + "/kept"));
         else
-            QCOMPARE(window.labels().setLabel(W::kOwn, "t1", "Rent"), QString());
+            QVERIFY(!window.labels().setLabel(W::kOwn, "t1", "Rent"));
 
         QWidget *home = window.top();
         const QStringList controls{"navWallet", "navMining", "logoutButton", "receiveAction", "sendAction"};
