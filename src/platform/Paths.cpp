@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/AppError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +50,16 @@ bool makeOwnerOnlyFolder(const QString &path)
             return false;
     }
     return narrowToOwner(absolute);
+}
+
+std::optional<QByteArray> readKeptFile(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw FormatError(file.errorString().toStdString());
+    return file.readAll();
 }
 
 QString writeOwnerOnly(const QString &path, const QByteArray &bytes)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The user's documents directory as the platform reports it, without a trailing separator;
 // empty when the platform has none.
 QString documentsDirectory();
@@ -10,6 +12,10 @@ QString documentsDirectory();
 // Writes `bytes` as the whole of the file at `path` (its folder made if missing), atomically and
 // readable by its owner alone. Empty on success, else why it failed.
 QString writeOwnerOnly(const QString &path, const QByteArray &bytes);
+
+// The whole of a file this program keeps (labels, contacts): none for an empty path or a missing
+// file; throws FormatError with the system's reason when one is there and cannot be read.
+std::optional<QByteArray> readKeptFile(const QString &path);
 
 // Makes the folder at `path` with any missing parents, each one it makes readable by its owner
 // alone (0700, whatever the umask), and narrows the folder itself to its owner if it is wider.

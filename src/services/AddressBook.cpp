@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 #include "services/Address.h"
 
-#include <QFile>
 
 #include <utility>
 
@@ -192,14 +191,12 @@ void AddressBook::load() const
     if (m_loaded)
         return;
     m_loaded = true;
-    QFile file(m_path);
-    if (m_path.isEmpty() || !file.exists())
-        return;
     QList<Stored> read;
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw FormatError(file.errorString().toStdString());
-        read = fromJson(file.readAll(), &m_leftOut);
+        const std::optional<QByteArray> bytes = readKeptFile(m_path);
+        if (!bytes)
+            return;
+        read = fromJson(*bytes, &m_leftOut);
     } catch (const std::exception &e) {
         // The reason names a position at most, never what the file holds.
         diag(QStringLiteral("Contacts ignored, the file is replaced at the next save: ") + errorText(e));

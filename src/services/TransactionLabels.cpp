@@ -6,7 +6,6 @@
 #include "platform/OneLine.h"
 #include "platform/Paths.h"
 
-#include <QFile>
 
 #include <utility>
 
@@ -86,13 +85,11 @@ void TransactionLabels::load() const
     if (m_loaded)
         return;
     m_loaded = true;
-    QFile file(m_path);
-    if (m_path.isEmpty() || !file.exists())
-        return;
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw FormatError(file.errorString().toStdString());
-        m_accounts = fromJson(file.readAll());
+        const std::optional<QByteArray> bytes = readKeptFile(m_path);
+        if (!bytes)
+            return;
+        m_accounts = fromJson(*bytes);
     } catch (const std::exception &e) {
         // The reason names a position at most, never what the file holds.
         diag(QStringLiteral("Transaction labels ignored, the file is replaced at the next save: ") + errorText(e));
