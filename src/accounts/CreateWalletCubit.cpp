@@ -213,12 +213,11 @@ QCoro::Task<void> CreateWalletCubit::createWallet(QString password)
     publish(CreateWalletState::success);
 }
 
-QCoro::Task<void> CreateWalletCubit::createAccount()
+void CreateWalletCubit::createAccount()
 {
     publish(CreateWalletState::loading);
     m_preferences.setBool(PrefKey::accountCreated, true);
     publish(m_preferences.sync() ? CreateWalletState::success : CreateWalletState::failure);
-    co_return;
 }
 
 void CreateWalletCubit::_storeKeysLocally(const QString &publicKey, const QString &privateKey)

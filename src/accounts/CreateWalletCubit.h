@@ -40,8 +40,9 @@ public:
     const QString &heldAddress() const { return m_heldAddress; }
     // Stores the password record of an already checked password (hashed once, off this thread).
     QCoro::Task<void> createWallet(QString password);
-    // Marks the account as set up on this computer.
-    QCoro::Task<void> createAccount();
+    // Marks the account as set up on this computer: a preference written at once, nothing to
+    // wait for.
+    void createAccount();
 
     // The local node's key file, written at once (a small file).
     void _storeKeysLocally(const QString &publicKey, const QString &privateKey);

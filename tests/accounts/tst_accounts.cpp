@@ -470,7 +470,7 @@ private slots:
         QStringList states;
         statesOf(cubit, states);
         runTask(cubit.createWallet(kPassword));
-        runTask(cubit.createAccount());
+        cubit.createAccount();
         QCOMPARE(states, (QStringList{"loading", "success", "loading", "success"}));
         QVERIFY(PasswordRecord::verify(*wallet.preferences.string(PrefKey::password), kPassword));
         QCOMPARE(wallet.preferences.boolean(PrefKey::accountCreated), std::optional<bool>(true));

@@ -323,7 +323,7 @@ QWidget *CreateWalletScreen::buildDonePage()
     m_goButton = actionButton("goToWalletButton", tr("GO TO WALLET"));
     connect(m_goButton, &QPushButton::clicked, this, [this] {
         if (!holding())
-            startDetached(m_cubit.createAccount());
+            m_cubit.createAccount();
     });
     return makePage("congratulationsPage", content, m_goButton);
 }

@@ -249,7 +249,7 @@ void LoadWalletScreen::onCreateWalletState()
     case CreateWalletState::phraseKeyCreated:
         m_leaving = true;
         _showSuccess();
-        startDetached(m_cubit.createAccount());
+        m_cubit.createAccount();
         emit openWallet();
         break;
     case CreateWalletState::failure:

@@ -489,7 +489,7 @@ private slots:
 
         // An address stored meanwhile shows as soon as the account controller publishes.
         window.preferences().setString(PrefKey::publicKey, QStringLiteral("abcdefghijk"));
-        runTask(window.app->registry().get<CreateWalletCubit>().createAccount());
+        window.app->registry().get<CreateWalletCubit>().createAccount();
         QTRY_VERIFY(window.top()->findChild<QrCodeView *>());
         QCOMPARE(window.button("copyAddressButton")->text(), "abcdef...hijk");
         QVERIFY(!window.top()->findChild<QLabel *>("noAddressText"));
