@@ -13,7 +13,7 @@
 #include "gui/widgets/SecretClipboard.h"
 #include "gui/widgets/Theme.h"
 #include "platform/Numbers.h"
-#include "platform/PreferenceStore.h"
+#include "services/LocalPassword.h"
 #include "wallet/WalletCubit.h"
 
 #include <QApplication>
@@ -119,7 +119,7 @@ void MyApp::bringToFront()
 void MyApp::lockWallet()
 {
     // Without a password record the password screen would ask for a new one instead.
-    if (!isWalletUnlocked() || !m_context->registry.context().preferences.contains(PrefKey::password))
+    if (!isWalletUnlocked() || !m_context->registry.get<LocalPassword>().isSet())
         return;
     QWidget *focused = QApplication::focusWidget();
     m_focusBeforeLock = m_stack->isAncestorOf(focused) ? focused : nullptr;
