@@ -328,7 +328,7 @@ QCoro::Task<void> SendTransactionScreen::_sendTransaction()
     }
     if (!validate())
         co_return;
-    m_amount = *parseAmount(m_amountField->text());
+    const double amount = *parseAmount(m_amountField->text());
     setBusy(true);
     QPointer<SendTransactionScreen> self(this);
     WalletCubit &wallet = m_wallet;
@@ -336,7 +336,7 @@ QCoro::Task<void> SendTransactionScreen::_sendTransaction()
     bool failed = false;
     const QString recipient = m_recipientField->text();
     try {
-        result = co_await wallet.sendTransaction(recipient, m_amount);
+        result = co_await wallet.sendTransaction(recipient, amount);
     } catch (const std::exception &e) {
         result = {SendResult::Kind::unfinished, errorText(e)};
         failed = true;

@@ -72,6 +72,5 @@ private:
     QPushButton *m_sendButton = nullptr;
     Spinner *m_sendSpinner = nullptr;
     QPointer<QWidget> m_scanner;
-    double m_amount = 0;
     bool m_busy = false;
 };
