@@ -2,45 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
-    <name>AddressBook</name>
-    <message>
-        <source>Enter a name for the contact.</source>
-        <translation>Geben Sie einen Namen für den Kontakt ein.</translation>
-    </message>
-    <message>
-        <source>A name can be at most %1 characters long.</source>
-        <translation>Ein Name darf höchstens %1 Zeichen lang sein.</translation>
-    </message>
-    <message>
-        <source>There is already a contact named %1.</source>
-        <translation>Es gibt bereits einen Kontakt namens %1.</translation>
-    </message>
-    <message>
-        <source>This is not an OVN address: 64 characters 0-9 and a-f</source>
-        <translation>Das ist keine OVN-Adresse: 64 Zeichen 0-9 und a-f</translation>
-    </message>
-    <message>
-        <source>This address is already saved as %1.</source>
-        <translation>Diese Adresse ist bereits als %1 gespeichert.</translation>
-    </message>
-    <message>
-        <source>A note can be at most %1 characters long.</source>
-        <translation>Eine Anmerkung darf höchstens %1 Zeichen lang sein.</translation>
-    </message>
-    <message>
-        <source>This contact is no longer in the address book.</source>
-        <translation>Dieser Kontakt ist nicht mehr im Adressbuch.</translation>
-    </message>
-    <message>
-        <source>The saved contacts could not be read. Contacts you add now start a new list.</source>
-        <translation>Die gespeicherten Kontakte konnten nicht gelesen werden. Neue Kontakte beginnen eine neue Liste.</translation>
-    </message>
-    <message>
-        <source>Some saved contacts could not be read (%1). They are left out at the next save.</source>
-        <translation>Einige gespeicherte Kontakte waren nicht lesbar (%1). Beim nächsten Speichern entfallen sie.</translation>
-    </message>
-</context>
-<context>
     <name>AppBar</name>
     <message>
         <source>Back</source>
@@ -48,42 +9,50 @@
     </message>
 </context>
 <context>
-    <name>ChainSync</name>
+    <name>AutoLockSection</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
     <message numerus="yes">
-        <source>Nodes disagree: %1 is %2 blocks ahead on another chain.</source>
+        <source>%n minute</source>
         <translation>
-            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Block voraus.</numerusform>
-            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Blöcke voraus.</numerusform>
+            <numerusform>%n Minute</numerusform>
+            <numerusform>%n Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minutes</source>
+        <translation>
+            <numerusform>%n Minute</numerusform>
+            <numerusform>%n Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n second</source>
+        <translation>
+            <numerusform>%n Sekunde</numerusform>
+            <numerusform>%n Sekunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n seconds</source>
+        <translation>
+            <numerusform>%n Sekunde</numerusform>
+            <numerusform>%n Sekunden</numerusform>
         </translation>
     </message>
     <message>
-        <source>Nodes disagree: %1 has another chain of the same length.</source>
-        <translation>Knoten uneinig: %1 hat eine andere Blockchain gleicher Länge.</translation>
-    </message>
-    <message numerus="yes">
-        <source>Nodes disagree: %1 is %2 blocks behind.</source>
-        <translation>
-            <numerusform>Knoten uneinig: %1 liegt %2 Block zurück.</numerusform>
-            <numerusform>Knoten uneinig: %1 liegt %2 Blöcke zurück.</numerusform>
-        </translation>
+        <source>Lock the wallet after this long without input</source>
+        <translation>Wallet nach dieser Zeit ohne Eingabe sperren</translation>
     </message>
     <message>
-        <source>Nodes disagree: %1 did not answer.</source>
-        <translation>Knoten uneinig: %1 hat nicht geantwortet.</translation>
+        <source>Set by ORVAN_AUTO_LOCK_MINUTES in the environment.</source>
+        <translation>Durch ORVAN_AUTO_LOCK_MINUTES in der Umgebung festgelegt.</translation>
     </message>
-    <message numerus="yes">
-        <source>Nodes disagree: %1 is %2 blocks behind on another chain.</source>
-        <translation>
-            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Block zurück.</numerusform>
-            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Blöcke zurück.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</source>
-        <translation>
-            <numerusform>Knoten uneinig: %1 gibt an, %2 Block voraus zu sein, hat aber nicht geantwortet.</numerusform>
-            <numerusform>Knoten uneinig: %1 gibt an, %2 Blöcke voraus zu sein, hat aber nicht geantwortet.</numerusform>
-        </translation>
+    <message>
+        <source>The auto-lock period could not be saved; it holds until the wallet closes.</source>
+        <translation>Die Sperrzeit konnte nicht gespeichert werden; sie gilt, bis die Wallet geschlossen wird.</translation>
     </message>
 </context>
 <context>
@@ -119,6 +88,45 @@
     <message>
         <source>Contact saved: %1</source>
         <translation>Kontakt gespeichert: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ContactText</name>
+    <message>
+        <source>Enter a name for the contact.</source>
+        <translation>Geben Sie einen Namen für den Kontakt ein.</translation>
+    </message>
+    <message>
+        <source>A name can be at most %1 characters long.</source>
+        <translation>Ein Name darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>There is already a contact named %1.</source>
+        <translation>Es gibt bereits einen Kontakt namens %1.</translation>
+    </message>
+    <message>
+        <source>This is not an OVN address: 64 characters 0-9 and a-f</source>
+        <translation>Das ist keine OVN-Adresse: 64 Zeichen 0-9 und a-f</translation>
+    </message>
+    <message>
+        <source>This address is already saved as %1.</source>
+        <translation>Diese Adresse ist bereits als %1 gespeichert.</translation>
+    </message>
+    <message>
+        <source>A note can be at most %1 characters long.</source>
+        <translation>Eine Anmerkung darf höchstens %1 Zeichen lang sein.</translation>
+    </message>
+    <message>
+        <source>This contact is no longer in the address book.</source>
+        <translation>Dieser Kontakt ist nicht mehr im Adressbuch.</translation>
+    </message>
+    <message>
+        <source>The saved contacts could not be read. Contacts you add now start a new list.</source>
+        <translation>Die gespeicherten Kontakte konnten nicht gelesen werden. Neue Kontakte beginnen eine neue Liste.</translation>
+    </message>
+    <message>
+        <source>Some saved contacts could not be read (%1). They are left out at the next save.</source>
+        <translation>Einige gespeicherte Kontakte waren nicht lesbar (%1). Beim nächsten Speichern entfallen sie.</translation>
     </message>
 </context>
 <context>
@@ -301,6 +309,54 @@
         <source>Invalid recovery phrase. Please check and try again.</source>
         <translation>Ungültige Wiederherstellungsphrase. Bitte prüfen Sie sie und versuchen Sie es erneut.</translation>
     </message>
+    <message numerus="yes">
+        <source>The clipboard no longer holds the phrase (it is cleared after %n seconds).</source>
+        <translation>
+            <numerusform>Die Zwischenablage enthält die Phrase nicht mehr (sie wird nach %n Sekunde geleert).</numerusform>
+            <numerusform>Die Zwischenablage enthält die Phrase nicht mehr (sie wird nach %n Sekunden geleert).</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticsButtons</name>
+    <message>
+        <source>Save diagnostics</source>
+        <translation>Diagnose speichern</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Textdateien (*.txt)</translation>
+    </message>
+    <message>
+        <source>Copy diagnostics</source>
+        <translation>Diagnose kopieren</translation>
+    </message>
+    <message>
+        <source>Save diagnostics…</source>
+        <translation>Diagnose speichern…</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticsReport</name>
+    <message>
+        <source>Diagnostics copied. Nothing secret is in them; addresses are shortened.</source>
+        <translation>Diagnose kopiert. Sie enthält nichts Geheimes; Adressen sind gekürzt.</translation>
+    </message>
+    <message>
+        <source>Diagnostics saved to %1</source>
+        <translation>Diagnose gespeichert unter %1</translation>
+    </message>
+    <message>
+        <source>Could not save the diagnostics to %1: %2</source>
+        <translation>Die Diagnose konnte nicht unter %1 gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>DiagnosticsSection</name>
+    <message>
+        <source>A report to send when asking for help: the versions, the settings, what each node last answered, the mining programs and the recent log lines. Keys, recovery words and passwords are never in it; addresses are shortened.</source>
+        <translation>Ein Bericht, den Sie mitschicken, wenn Sie um Hilfe bitten: die Versionen, die Einstellungen, die letzte Antwort jedes Knotens, die Mining-Programme und die letzten Protokollzeilen. Schlüssel, Wiederherstellungswörter und Passwörter sind nie darin enthalten; Adressen werden gekürzt.</translation>
+    </message>
 </context>
 <context>
     <name>HistoryExportButton</name>
@@ -367,6 +423,25 @@
     <message>
         <source>The new language shows from the next start.</source>
         <translation>Die neue Sprache gilt ab dem nächsten Start.</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSection</name>
+    <message>
+        <source>The language of the wallet</source>
+        <translation>Sprache der Wallet</translation>
+    </message>
+    <message>
+        <source>System language</source>
+        <translation>Systemsprache</translation>
+    </message>
+    <message>
+        <source>Set by ORVAN_LANGUAGE in the environment.</source>
+        <translation>Durch ORVAN_LANGUAGE in der Umgebung festgelegt.</translation>
+    </message>
+    <message>
+        <source>The language could not be saved.</source>
+        <translation>Die Sprache konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -452,37 +527,6 @@
     </message>
 </context>
 <context>
-    <name>Logout</name>
-    <message>
-        <source>the private key</source>
-        <translation>der private Schlüssel</translation>
-    </message>
-    <message>
-        <source>the recovery words</source>
-        <translation>die Wiederherstellungswörter</translation>
-    </message>
-    <message>
-        <source>the private key in the mining node&apos;s accounts file</source>
-        <translation>der private Schlüssel in der Kontendatei des Mining-Knotens</translation>
-    </message>
-    <message>
-        <source>the account&apos;s history kept for quick refreshes</source>
-        <translation>der für schnelle Aktualisierungen gespeicherte Verlauf des Kontos</translation>
-    </message>
-    <message>
-        <source>the preferences</source>
-        <translation>die Einstellungen</translation>
-    </message>
-    <message>
-        <source>the transaction labels</source>
-        <translation>die Transaktionsnotizen</translation>
-    </message>
-    <message>
-        <source>the contacts</source>
-        <translation>die Kontakte</translation>
-    </message>
-</context>
-<context>
     <name>MainMenuScreen</name>
     <message>
         <source>Welcome to Orvan</source>
@@ -518,14 +562,6 @@
 </context>
 <context>
     <name>MiningDashboard</name>
-    <message>
-        <source>Active</source>
-        <translation>Aktiv</translation>
-    </message>
-    <message>
-        <source>Inactive</source>
-        <translation>Inaktiv</translation>
-    </message>
     <message>
         <source>Back</source>
         <translation>Zurück</translation>
@@ -605,22 +641,6 @@
     <message>
         <source>Check Status</source>
         <translation>Status prüfen</translation>
-    </message>
-    <message>
-        <source>Terminal Output</source>
-        <translation>Terminalausgabe</translation>
-    </message>
-    <message>
-        <source>Copy all</source>
-        <translation>Alles kopieren</translation>
-    </message>
-    <message>
-        <source>Clear terminal</source>
-        <translation>Terminal leeren</translation>
-    </message>
-    <message>
-        <source>Copy URL</source>
-        <translation>URL kopieren</translation>
     </message>
     <message>
         <source>Current Balance %1</source>
@@ -933,6 +953,42 @@
         <source>Proxy not reachable: %1</source>
         <translation>Proxy nicht erreichbar: %1</translation>
     </message>
+    <message>
+        <source>Nodes disagree: %1 did not answer.</source>
+        <translation>Knoten uneinig: %1 hat nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>Nodes disagree: %1 has another chain of the same length.</source>
+        <translation>Knoten uneinig: %1 hat eine andere Blockchain gleicher Länge.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks behind.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 liegt %2 Block zurück.</numerusform>
+            <numerusform>Knoten uneinig: %1 liegt %2 Blöcke zurück.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks behind on another chain.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Block zurück.</numerusform>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Blöcke zurück.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 gibt an, %2 Block voraus zu sein, hat aber nicht geantwortet.</numerusform>
+            <numerusform>Knoten uneinig: %1 gibt an, %2 Blöcke voraus zu sein, hat aber nicht geantwortet.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks ahead on another chain.</source>
+        <translation>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Block voraus.</numerusform>
+            <numerusform>Knoten uneinig: %1 liegt auf einer anderen Blockchain %2 Blöcke voraus.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>NodeStatusScreen</name>
@@ -1032,7 +1088,57 @@
     </message>
 </context>
 <context>
-    <name>PaymentRequest</name>
+    <name>PasswordSection</name>
+    <message>
+        <source>Change password</source>
+        <translation>Passwort ändern</translation>
+    </message>
+    <message>
+        <source>Current password</source>
+        <translation>Aktuelles Passwort</translation>
+    </message>
+    <message>
+        <source>New password</source>
+        <translation>Neues Passwort</translation>
+    </message>
+    <message>
+        <source>Repeat new password</source>
+        <translation>Neues Passwort wiederholen</translation>
+    </message>
+    <message numerus="yes">
+        <source>At least %n characters.</source>
+        <translation>
+            <numerusform>Mindestens %n Zeichen.</numerusform>
+            <numerusform>Mindestens %n Zeichen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The new passwords do not match.</source>
+        <translation>Die neuen Passwörter stimmen nicht überein.</translation>
+    </message>
+    <message>
+        <source>Save password</source>
+        <translation>Passwort speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Please try again.</source>
+        <translation>Falsches Passwort. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The new password could not be saved. The password is unchanged.</source>
+        <translation>Das neue Passwort konnte nicht gespeichert werden. Das Passwort bleibt unverändert.</translation>
+    </message>
+    <message>
+        <source>Your new password is saved.</source>
+        <translation>Ihr neues Passwort ist gespeichert.</translation>
+    </message>
+</context>
+<context>
+    <name>PaymentText</name>
     <message>
         <source>it is empty</source>
         <translation>er ist leer</translation>
@@ -1108,11 +1214,15 @@
 </context>
 <context>
     <name>PhraseWordGrid</name>
+    <message>
+        <source>Recovery phrase copied to clipboard</source>
+        <translation>Wiederherstellungsphrase in die Zwischenablage kopiert</translation>
+    </message>
     <message numerus="yes">
-        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
+        <source>The copied phrase is cleared from the clipboard after %n seconds.</source>
         <translation>
-            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunde geleert.</numerusform>
-            <numerusform>Wiederherstellungsphrase in die Zwischenablage kopiert. Die Zwischenablage wird in %n Sekunden geleert.</numerusform>
+            <numerusform>Die kopierte Phrase wird nach %n Sekunde aus der Zwischenablage gelöscht.</numerusform>
+            <numerusform>Die kopierte Phrase wird nach %n Sekunden aus der Zwischenablage gelöscht.</numerusform>
         </translation>
     </message>
 </context>
@@ -1230,6 +1340,61 @@
     </message>
 </context>
 <context>
+    <name>RecoverySection</name>
+    <message>
+        <source>The recovery phrase is the only way to restore your wallet. It is shown after your password is checked.</source>
+        <translation>Die Wiederherstellungsphrase ist die einzige Möglichkeit, Ihre Wallet wiederherzustellen. Sie wird nach der Prüfung Ihres Passworts angezeigt.</translation>
+    </message>
+    <message>
+        <source>Show recovery phrase</source>
+        <translation>Phrase anzeigen</translation>
+    </message>
+    <message>
+        <source>Set a password first: the recovery phrase is shown only after your password is checked.</source>
+        <translation>Legen Sie zuerst ein Passwort fest: Die Wiederherstellungsphrase wird nur nach der Prüfung Ihres Passworts angezeigt.</translation>
+    </message>
+    <message>
+        <source>Set password</source>
+        <translation>Passwort festlegen</translation>
+    </message>
+    <message>
+        <source>Enter your password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Write it down in order on a piece of paper and store it in a safe place. Anyone who has these words can take your coins.</source>
+        <translation>Schreiben Sie sie in der richtigen Reihenfolge auf ein Blatt Papier und bewahren Sie es an einem sicheren Ort auf. Wer diese Wörter kennt, kann über Ihre Coins verfügen.</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Hide recovery phrase</source>
+        <translation>Wiederherstellungsphrase ausblenden</translation>
+    </message>
+    <message>
+        <source>Incorrect password. Please try again.</source>
+        <translation>Falsches Passwort. Bitte versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The recovery phrase could not be read: %1</source>
+        <translation>Die Wiederherstellungsphrase konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>No recovery phrase is stored for this wallet.</source>
+        <translation>Für diese Wallet ist keine Wiederherstellungsphrase gespeichert.</translation>
+    </message>
+</context>
+<context>
     <name>ReplaceKeyQuestion</name>
     <message>
         <source>Replace</source>
@@ -1338,41 +1503,21 @@
         <source>Save as contact</source>
         <translation>Als Kontakt speichern</translation>
     </message>
+    <message>
+        <source>Failed to send transaction to any available node. Please try again later.</source>
+        <translation>Die Transaktion konnte an keinen verfügbaren Knoten gesendet werden. Bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>Error: </source>
+        <translation>Fehler: </translation>
+    </message>
+    <message>
+        <source>Failed to load wallet: </source>
+        <translation>Wallet konnte nicht geladen werden: </translation>
+    </message>
 </context>
 <context>
     <name>SettingsScreen</name>
-    <message>
-        <source>Off</source>
-        <translation>Aus</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n minute</source>
-        <translation>
-            <numerusform>%n Minute</numerusform>
-            <numerusform>%n Minuten</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n minutes</source>
-        <translation>
-            <numerusform>%n Minute</numerusform>
-            <numerusform>%n Minuten</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n second</source>
-        <translation>
-            <numerusform>%n Sekunde</numerusform>
-            <numerusform>%n Sekunden</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n seconds</source>
-        <translation>
-            <numerusform>%n Sekunde</numerusform>
-            <numerusform>%n Sekunden</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
@@ -1394,127 +1539,20 @@
         <translation>Automatische Sperre</translation>
     </message>
     <message>
-        <source>The recovery phrase is the only way to restore your wallet. It is shown after your password is checked.</source>
-        <translation>Die Wiederherstellungsphrase ist die einzige Möglichkeit, Ihre Wallet wiederherzustellen. Sie wird nach der Prüfung Ihres Passworts angezeigt.</translation>
-    </message>
-    <message>
-        <source>Show recovery phrase</source>
-        <translation>Phrase anzeigen</translation>
-    </message>
-    <message>
-        <source>Set a password first: the recovery phrase is shown only after your password is checked.</source>
-        <translation>Legen Sie zuerst ein Passwort fest: Die Wiederherstellungsphrase wird nur nach der Prüfung Ihres Passworts angezeigt.</translation>
-    </message>
-    <message>
-        <source>Set password</source>
-        <translation>Passwort festlegen</translation>
-    </message>
-    <message>
-        <source>Enter your password</source>
-        <translation>Passwort eingeben</translation>
-    </message>
-    <message>
-        <source>Show</source>
-        <translation>Anzeigen</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Write it down in order on a piece of paper and store it in a safe place. Anyone who has these words can take your coins.</source>
-        <translation>Schreiben Sie sie in der richtigen Reihenfolge auf ein Blatt Papier und bewahren Sie es an einem sicheren Ort auf. Wer diese Wörter kennt, kann über Ihre Coins verfügen.</translation>
-    </message>
-    <message>
-        <source>Copy</source>
-        <translation>Kopieren</translation>
-    </message>
-    <message>
-        <source>Hide recovery phrase</source>
-        <translation>Wiederherstellungsphrase ausblenden</translation>
-    </message>
-    <message>
-        <source>Incorrect password. Please try again.</source>
-        <translation>Falsches Passwort. Bitte versuchen Sie es erneut.</translation>
-    </message>
-    <message>
-        <source>The recovery phrase could not be read: %1</source>
-        <translation>Die Wiederherstellungsphrase konnte nicht gelesen werden: %1</translation>
-    </message>
-    <message>
-        <source>No recovery phrase is stored for this wallet.</source>
-        <translation>Für diese Wallet ist keine Wiederherstellungsphrase gespeichert.</translation>
-    </message>
-    <message>
-        <source>Current password</source>
-        <translation>Aktuelles Passwort</translation>
-    </message>
-    <message>
-        <source>New password</source>
-        <translation>Neues Passwort</translation>
-    </message>
-    <message>
-        <source>Repeat new password</source>
-        <translation>Neues Passwort wiederholen</translation>
-    </message>
-    <message numerus="yes">
-        <source>At least %n characters.</source>
-        <translation>
-            <numerusform>Mindestens %n Zeichen.</numerusform>
-            <numerusform>Mindestens %n Zeichen.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>The new passwords do not match.</source>
-        <translation>Die neuen Passwörter stimmen nicht überein.</translation>
-    </message>
-    <message>
-        <source>Save password</source>
-        <translation>Passwort speichern</translation>
-    </message>
-    <message>
-        <source>The new password could not be saved. The password is unchanged.</source>
-        <translation>Das neue Passwort konnte nicht gespeichert werden. Das Passwort bleibt unverändert.</translation>
-    </message>
-    <message>
-        <source>Your new password is saved.</source>
-        <translation>Ihr neues Passwort ist gespeichert.</translation>
-    </message>
-    <message>
-        <source>Lock the wallet after this long without input</source>
-        <translation>Wallet nach dieser Zeit ohne Eingabe sperren</translation>
-    </message>
-    <message>
-        <source>Set by ORVAN_AUTO_LOCK_MINUTES in the environment.</source>
-        <translation>Durch ORVAN_AUTO_LOCK_MINUTES in der Umgebung festgelegt.</translation>
-    </message>
-    <message>
-        <source>The auto-lock period could not be saved; it holds until the wallet closes.</source>
-        <translation>Die Sperrzeit konnte nicht gespeichert werden; sie gilt, bis die Wallet geschlossen wird.</translation>
-    </message>
-    <message>
         <source>Language</source>
         <translation>Sprache</translation>
     </message>
     <message>
-        <source>The language of the wallet</source>
-        <translation>Sprache der Wallet</translation>
-    </message>
-    <message>
-        <source>System language</source>
-        <translation>Systemsprache</translation>
-    </message>
-    <message>
-        <source>Set by ORVAN_LANGUAGE in the environment.</source>
-        <translation>Durch ORVAN_LANGUAGE in der Umgebung festgelegt.</translation>
-    </message>
-    <message>
-        <source>The language could not be saved.</source>
-        <translation>Die Sprache konnte nicht gespeichert werden.</translation>
-    </message>
-    <message>
         <source>Network</source>
         <translation>Netzwerk</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Design</translation>
+    </message>
+    <message>
+        <source>Diagnostics</source>
+        <translation>Diagnose</translation>
     </message>
 </context>
 <context>
@@ -1522,6 +1560,59 @@
     <message>
         <source>Loading</source>
         <translation>Wird geladen</translation>
+    </message>
+</context>
+<context>
+    <name>StatusPill</name>
+    <message>
+        <source>Active</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Inactive</source>
+        <translation>Inaktiv</translation>
+    </message>
+</context>
+<context>
+    <name>TerminalPanel</name>
+    <message>
+        <source>Terminal Output</source>
+        <translation>Terminalausgabe</translation>
+    </message>
+    <message>
+        <source>Copy all</source>
+        <translation>Alles kopieren</translation>
+    </message>
+    <message>
+        <source>Clear terminal</source>
+        <translation>Terminal leeren</translation>
+    </message>
+    <message>
+        <source>Copy URL</source>
+        <translation>URL kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>ThemeSection</name>
+    <message>
+        <source>Theme</source>
+        <translation>Design</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dunkel</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Hell</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>The theme could not be saved.</source>
+        <translation>Das Design konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -1614,9 +1705,6 @@
         <source>Contact: %1</source>
         <translation>Kontakt: %1</translation>
     </message>
-</context>
-<context>
-    <name>TransactionLabels</name>
     <message>
         <source>This transaction has no ID to keep a label under</source>
         <translation>Diese Transaktion hat keine ID, unter der eine Notiz gespeichert werden kann</translation>
@@ -1663,17 +1751,6 @@
     <message>
         <source>Received from %1</source>
         <translation>Empfangen von %1</translation>
-    </message>
-</context>
-<context>
-    <name>WalletCubit</name>
-    <message>
-        <source>Failed to load wallet: </source>
-        <translation>Wallet konnte nicht geladen werden: </translation>
-    </message>
-    <message>
-        <source>Failed to send transaction: </source>
-        <translation>Transaktion konnte nicht gesendet werden: </translation>
     </message>
 </context>
 <context>
@@ -1758,16 +1835,33 @@
         <source>No transactions match the search</source>
         <translation>Keine Transaktion passt zur Suche</translation>
     </message>
-</context>
-<context>
-    <name>WalletService</name>
     <message>
-        <source>Failed to send transaction to any available node. Please try again later.</source>
-        <translation>Die Transaktion konnte an keinen verfügbaren Knoten gesendet werden. Bitte versuchen Sie es später erneut.</translation>
+        <source>the private key</source>
+        <translation>der private Schlüssel</translation>
     </message>
     <message>
-        <source>Error: </source>
-        <translation>Fehler: </translation>
+        <source>the recovery words</source>
+        <translation>die Wiederherstellungswörter</translation>
+    </message>
+    <message>
+        <source>the private key in the mining node&apos;s accounts file</source>
+        <translation>der private Schlüssel in der Kontendatei des Mining-Knotens</translation>
+    </message>
+    <message>
+        <source>the account&apos;s history kept for quick refreshes</source>
+        <translation>der für schnelle Aktualisierungen gespeicherte Verlauf des Kontos</translation>
+    </message>
+    <message>
+        <source>the transaction labels</source>
+        <translation>die Transaktionsnotizen</translation>
+    </message>
+    <message>
+        <source>the contacts</source>
+        <translation>die Kontakte</translation>
+    </message>
+    <message>
+        <source>the preferences</source>
+        <translation>die Einstellungen</translation>
     </message>
 </context>
 <context>

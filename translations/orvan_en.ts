@@ -2,33 +2,43 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
-    <name>ChainSync</name>
+    <name>AutoLockSection</name>
     <message numerus="yes">
-        <source>Nodes disagree: %1 is %2 blocks ahead on another chain.</source>
+        <source>%n minute</source>
         <translation>
-            <numerusform>Nodes disagree: %1 is %2 block ahead on another chain.</numerusform>
-            <numerusform>Nodes disagree: %1 is %2 blocks ahead on another chain.</numerusform>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Nodes disagree: %1 is %2 blocks behind.</source>
+        <source>%n minutes</source>
         <translation>
-            <numerusform>Nodes disagree: %1 is %2 block behind.</numerusform>
-            <numerusform>Nodes disagree: %1 is %2 blocks behind.</numerusform>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Nodes disagree: %1 is %2 blocks behind on another chain.</source>
+        <source>%n second</source>
         <translation>
-            <numerusform>Nodes disagree: %1 is %2 block behind on another chain.</numerusform>
-            <numerusform>Nodes disagree: %1 is %2 blocks behind on another chain.</numerusform>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</source>
+        <source>%n seconds</source>
         <translation>
-            <numerusform>Nodes disagree: %1 says it is %2 block ahead but did not answer.</numerusform>
-            <numerusform>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</numerusform>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>CreateWalletScreen</name>
+    <message numerus="yes">
+        <source>The clipboard no longer holds the phrase (it is cleared after %n seconds).</source>
+        <translation>
+            <numerusform>The clipboard no longer holds the phrase (it is cleared after %n second).</numerusform>
+            <numerusform>The clipboard no longer holds the phrase (it is cleared after %n seconds).</numerusform>
         </translation>
     </message>
 </context>
@@ -141,52 +151,52 @@
             <numerusform>%n transactions have an invalid time</numerusform>
         </translation>
     </message>
-</context>
-<context>
-    <name>PhraseWordGrid</name>
     <message numerus="yes">
-        <source>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</source>
+        <source>Nodes disagree: %1 is %2 blocks behind.</source>
         <translation>
-            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n second.</numerusform>
-            <numerusform>Recovery phrase copied to clipboard. It will be cleared in %n seconds.</numerusform>
+            <numerusform>Nodes disagree: %1 is %2 block behind.</numerusform>
+            <numerusform>Nodes disagree: %1 is %2 blocks behind.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks behind on another chain.</source>
+        <translation>
+            <numerusform>Nodes disagree: %1 is %2 block behind on another chain.</numerusform>
+            <numerusform>Nodes disagree: %1 is %2 blocks behind on another chain.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</source>
+        <translation>
+            <numerusform>Nodes disagree: %1 says it is %2 block ahead but did not answer.</numerusform>
+            <numerusform>Nodes disagree: %1 says it is %2 blocks ahead but did not answer.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Nodes disagree: %1 is %2 blocks ahead on another chain.</source>
+        <translation>
+            <numerusform>Nodes disagree: %1 is %2 block ahead on another chain.</numerusform>
+            <numerusform>Nodes disagree: %1 is %2 blocks ahead on another chain.</numerusform>
         </translation>
     </message>
 </context>
 <context>
-    <name>SettingsScreen</name>
-    <message numerus="yes">
-        <source>%n minute</source>
-        <translation>
-            <numerusform>%n minute</numerusform>
-            <numerusform>%n minutes</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n minutes</source>
-        <translation>
-            <numerusform>%n minute</numerusform>
-            <numerusform>%n minutes</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n second</source>
-        <translation>
-            <numerusform>%n second</numerusform>
-            <numerusform>%n seconds</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n seconds</source>
-        <translation>
-            <numerusform>%n second</numerusform>
-            <numerusform>%n seconds</numerusform>
-        </translation>
-    </message>
+    <name>PasswordSection</name>
     <message numerus="yes">
         <source>At least %n characters.</source>
         <translation>
             <numerusform>At least %n character.</numerusform>
             <numerusform>At least %n characters.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PhraseWordGrid</name>
+    <message numerus="yes">
+        <source>The copied phrase is cleared from the clipboard after %n seconds.</source>
+        <translation>
+            <numerusform>The copied phrase is cleared from the clipboard after %n second.</numerusform>
+            <numerusform>The copied phrase is cleared from the clipboard after %n seconds.</numerusform>
         </translation>
     </message>
 </context>
