@@ -93,6 +93,25 @@ QString proxyKindText(ProxyChoice::Kind kind)
     }
     return {};
 }
+// The report's own plain English, not the screen's sentence.
+QString disagreementText(const NodeDisagreement &disagreement)
+{
+    using Kind = NodeDisagreement::Kind;
+    const QString blocks = QString::number(disagreement.blocks);
+    switch (disagreement.kind) {
+    case Kind::none: return {};
+    case Kind::silent: return disagreement.node + QStringLiteral(" gave neither its tip nor its chain");
+    case Kind::sameLength: return disagreement.node + QStringLiteral(" holds another chain of the same length");
+    case Kind::behind: return disagreement.node + QStringLiteral(" is ") + blocks + QStringLiteral(" blocks behind");
+    case Kind::behindOnAnotherChain:
+        return disagreement.node + QStringLiteral(" is ") + blocks + QStringLiteral(" blocks behind on another chain");
+    case Kind::aheadButSilent:
+        return disagreement.node + QStringLiteral(" says it is ") + blocks + QStringLiteral(" blocks ahead but gave no blocks");
+    case Kind::aheadOnAnotherChain:
+        return disagreement.node + QStringLiteral(" is ") + blocks + QStringLiteral(" blocks ahead on another chain");
+    }
+    return {};
+}
 } // namespace
 
 QString shortened(const QString &text)
@@ -171,8 +190,8 @@ QStringList nodes(const NodeList &nodes)
                        .arg(last->url, last->at.toUTC().toString(Qt::ISODate))
                        .arg(last->unknownTimes));
     out.append(QStringLiteral("confirmation: ") + confirmationText(nodes.confirmation()));
-    if (!nodes.disagreement().isEmpty())
-        out.append(QStringLiteral("disagreement: ") + nodes.disagreement());
+    if (const QString disagreement = disagreementText(nodes.disagreement()); !disagreement.isEmpty())
+        out.append(QStringLiteral("disagreement: ") + disagreement);
     return out;
 }
 
