@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include <QtTest>
 
@@ -320,8 +322,15 @@ private slots:
             QCOMPARE(ask(port, request("GET", "/chain/tip"), "127.0.0.9").status, 0);
             ::close(held.back());
             held.pop_back();
-            // Counted off when the server sees the close: asked again until then.
-            QTRY_COMPARE(ask(port, request("GET", "/chain/tip"), "127.0.0.9").status, 200);
+            // Counted off when the server sees the close: asked again until then (a generous bound:
+            // a loaded or instrumented run takes seconds).
+            int status = 0;
+            for (int tries = 0; tries < 300 && status != 200; ++tries) {
+                status = ask(port, request("GET", "/chain/tip"), "127.0.0.9").status;
+                if (status != 200)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            QCOMPARE(status, 200);
             for (const int fd : held)
                 QCOMPARE(exchangeOn(fd, request("GET", "/chain/tip")).status, 200);
             for (const int fd : held)
