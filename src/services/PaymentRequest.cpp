@@ -189,8 +189,12 @@ std::variant<PaymentRequest, PaymentRefusal> PaymentRequest::parse(const QString
             // An unknown "req-" parameter changes what the payment means; any other may be ignored.
             if (name.startsWith(u"req-", Qt::CaseInsensitive)) {
                 QString shown = escapeControls(name.toString());
-                if (shown.size() > kShownNameLength)
-                    shown = shown.first(kShownNameLength) + QChar(0x2026);
+                if (shown.size() > kShownNameLength) {
+                    // Never between the two halves of a character beyond the first plane.
+                    const qsizetype cut = shown.at(kShownNameLength - 1).isHighSurrogate() ? kShownNameLength - 1
+                                                                                           : kShownNameLength;
+                    shown = shown.first(cut) + QChar(0x2026);
+                }
                 return refusal(Kind::unknownRequirement, shown);
             }
             continue;

@@ -90,6 +90,10 @@ private slots:
         QTest::newRow("required extension with a long name")
             << kLink + "?req-" + QString(100, u'a')
             << "This payment link needs a feature this wallet does not have (req-" + QString(36, u'a') + QChar(0x2026) + ")";
+        // The cut falls inside a character beyond the first plane: it goes whole.
+        QTest::newRow("required extension cut before a wide character")
+            << kLink + "?req-" + QString(35, u'a') + QString::fromUtf16(u"😀") + "b=1"
+            << "This payment link needs a feature this wallet does not have (req-" + QString(35, u'a') + QChar(0x2026) + ")";
     }
     void refuses()
     {
